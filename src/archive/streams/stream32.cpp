@@ -1,0 +1,168 @@
+#include "archive/streams/stream32.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+#include "platform/ui_hooks.h"
+
+namespace velmaret {
+
+void TStream32::SetSize(int64_t) {}
+
+int64_t TStream32::Size() {
+  int64_t here = Seek(0, soFromCurrent);
+  int64_t end = Seek(0, soFromEnd);
+  Seek(here, soFromBeginning);
+  return end;
+}
+
+void TStream32::ReadBuffer(void* buffer, int64_t count) {
+  if (count > 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream32::WriteBuffer(const void* buffer, int64_t count) {
+  if (count > 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
+  if (count == 0) {
+    source.SetPosition(0);
+    count = source.Size();
+  }
+  constexpr int64_t kChunk = 131072;
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kChunk)));
+  int64_t copied = 0;
+  while (copied < count) {
+    ProcessMessages();
+    if (CancelFlag && *CancelFlag) break;
+    int64_t n = std::min(count - copied, kChunk);
+    source.ReadBuffer(chunk.data(), n);
+    WriteBuffer(chunk.data(), n);
+    copied += n;
+  }
+  return copied;
+}
+
+THandleStream32::~THandleStream32() { handle_ = -1; }
+
+int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
+  if (handle_ < 0 || count <= 0) return 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  int64_t done = 0;
+  if (position_ >= readAheadStart_ && position_ < readAheadStart_ + readAheadLength_) {
+    done = std::min(count, readAheadStart_ + readAheadLength_ - position_);
+    std::memcpy(out, readAhead_.data() + (position_ - readAheadStart_), static_cast<size_t>(done));
+    position_ += done;
+    if (done == count) return done;
+  }
+  int64_t rest = count - done;
+  if (rest >= kReadAhead) {
+    int64_t n = FileRead(handle_, out + done, rest, position_);
+    position_ += n;
+    return done + n;
+  }
+  readAhead_.resize(kReadAhead);
+  readAheadStart_ = position_;
+  readAheadLength_ = FileRead(handle_, readAhead_.data(), kReadAhead, position_);
+  int64_t n = std::min(rest, readAheadLength_);
+  std::memcpy(out + done, readAhead_.data(), static_cast<size_t>(n));
+  position_ += n;
+  return done + n;
+}
+
+int64_t THandleStream32::Read(void* buffer, int64_t count) {
+  int64_t n = ReadFromHandle(buffer, count);
+  if (n > 0 && OnStreamRead) {
+    if (RemainingCounter) *RemainingCounter -= count;
+    OnStreamRead(*this);
+  }
+  return n;
+}
+
+int64_t THandleStream32::Write(const void* buffer, int64_t count) {
+  if (handle_ < 0 || count <= 0) return 0;
+  readAheadLength_ = 0;
+  errno = 0;
+  int64_t n = FileWrite(handle_, buffer, count, position_);
+  lastWriteError_ = n < count ? (errno ? errno : EIO) : 0;
+  position_ += n;
+  return n;
+}
+
+int64_t THandleStream32::Seek(int64_t offset, int origin) {
+  if (handle_ < 0) return -1;
+  int64_t base = 0;
+  if (origin == soFromCurrent) {
+    base = position_;
+  } else if (origin == soFromEnd) {
+    base = FileSize(handle_);
+    if (base < 0) return -1;
+  } else if (origin != soFromBeginning) {
+    return -1;
+  }
+  // Overflow of base + offset is treated like any other position that cannot be set.
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
+  position_ = target;
+  return position_;
+}
+
+void THandleStream32::SetSize(int64_t size) {
+  readAheadLength_ = 0;
+  if (!FileTruncate(handle_, size)) throw EStreamError("Stream size cannot be set");
+  Seek(size, soFromBeginning);
+}
+
+TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode)
+    : THandleStream32(FileOpen(fileName, mode)) {
+  openError_ = handle_ < 0 ? LastError() : 0;
+}
+
+TFileStream32::~TFileStream32() {
+  if (handle_ >= 0) FileClose(handle_);
+  handle_ = -1;
+}
+
+TTempFileStream::TTempFileStream(int64_t& runRemaining, uint32_t mode, const std::string& path)
+    : TFileStream32(path, mode), runRemaining_(runRemaining), mode_(mode), path_(path) {}
+
+int64_t TTempFileStream::Read(void* buffer, int64_t count) {
+  int64_t n = ReadFromHandle(buffer, count);
+  if (OnStreamRead && runRemaining_ > 0) {
+    runRemaining_ -= count;
+    OnStreamRead(*this);
+  }
+  return n;
+}
+
+int64_t TMemoryStream32::Read(void* buffer, int64_t count) {
+  int64_t size = static_cast<int64_t>(bytes_.size());
+  if (count <= 0 || position_ >= size) return 0;
+  int64_t n = std::min(count, size - position_);
+  std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TMemoryStream32::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  if (position_ + count > static_cast<int64_t>(bytes_.size()))
+    bytes_.resize(static_cast<size_t>(position_ + count));
+  std::memcpy(bytes_.data() + position_, buffer, static_cast<size_t>(count));
+  position_ += count;
+  return count;
+}
+
+int64_t TMemoryStream32::Seek(int64_t offset, int origin) {
+  int64_t base = origin == soFromCurrent ? position_
+                 : origin == soFromEnd   ? static_cast<int64_t>(bytes_.size())
+                                         : 0;
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
+  position_ = target;
+  return position_;
+}
+
+}  // namespace velmaret

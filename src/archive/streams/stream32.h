@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace velmaret {
+
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+class EReadError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+constexpr int soFromBeginning = 0;
+constexpr int soFromCurrent = 1;
+constexpr int soFromEnd = 2;
+
+// Base of the reader's streams: 64-bit positions; failures are told by value, never by exception
+// (except the read-exactly and write-exactly helpers, which raise the stream errors).
+class TStream32 {
+ public:
+  virtual ~TStream32() = default;
+
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  // Moves the position (origin soFromBeginning, soFromCurrent or soFromEnd) and returns the new
+  // position, or -1 when the position cannot be set (it then stays where it was).
+  virtual int64_t Seek(int64_t offset, int origin) = 0;
+  int32_t Seek32(int32_t offset, int origin) { return static_cast<int32_t>(Seek(offset, origin)); }
+  virtual void SetSize(int64_t size);
+  void SetSize32(int32_t size) { SetSize(static_cast<int64_t>(size)); }
+  virtual int64_t CopyFromStream(TStream32& source, int64_t count);
+  // errno of the last failed write (0 when the last write succeeded or the stream cannot tell).
+  virtual int LastWriteError() const { return 0; }
+
+  int64_t Size();
+  int64_t Position() { return Seek(0, soFromCurrent); }
+  void SetPosition(int64_t position) { Seek(position, soFromBeginning); }
+  void ReadBuffer(void* buffer, int64_t count);         // raises EReadError when short
+  void WriteBuffer(const void* buffer, int64_t count);  // raises EWriteError when short
+
+  bool* CancelFlag = nullptr;
+  int64_t* RemainingCounter = nullptr;
+  std::function<void(TStream32&)> OnStreamRead;
+};
+
+// A stream over a file descriptor. Small reads are served from a read-ahead buffer, so walking
+// many small records costs one system call per buffer, not one per record.
+class THandleStream32 : public TStream32 {
+ public:
+  explicit THandleStream32(int handle) : handle_(handle) {}
+  ~THandleStream32() override;
+
+  int Handle() const { return handle_; }
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, int origin) override;
+  void SetSize(int64_t size) override;
+  int LastWriteError() const override { return lastWriteError_; }
+
+ protected:
+  int64_t ReadFromHandle(void* buffer, int64_t count);
+  int handle_;
+  int64_t position_ = 0;
+  int lastWriteError_ = 0;
+
+ private:
+  static constexpr int64_t kReadAhead = 65536;
+  std::vector<uint8_t> readAhead_;
+  int64_t readAheadStart_ = 0;
+  int64_t readAheadLength_ = 0;
+};
+
+// A handle stream that opens or creates a file by name (see the open modes of file_system.h) and
+// closes it when freed. A failed open leaves Handle() at -1; nothing is raised.
+class TFileStream32 : public THandleStream32 {
+ public:
+  TFileStream32(const std::string& fileName, uint32_t mode);
+  ~TFileStream32() override;
+  // errno of the failed open, 0 when it succeeded.
+  int OpenError() const { return openError_; }
+
+ private:
+  int openError_ = 0;
+};
+
+// A file stream that lowers a run's count of bytes still to read and notifies after every read
+// while that count is above 0.
+class TTempFileStream : public TFileStream32 {
+ public:
+  TTempFileStream(int64_t& runRemaining, uint32_t mode, const std::string& path);
+  int64_t Read(void* buffer, int64_t count) override;
+  const std::string& Path() const { return path_; }
+  uint32_t Mode() const { return mode_; }
+
+ private:
+  int64_t& runRemaining_;
+  uint32_t mode_;
+  std::string path_;
+};
+
+// A stream over bytes held in memory (tests and small helpers).
+class TMemoryStream32 : public TStream32 {
+ public:
+  TMemoryStream32() = default;
+  explicit TMemoryStream32(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, int origin) override;
+  void SetSize(int64_t size) override { bytes_.resize(static_cast<size_t>(size)); }
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int64_t position_ = 0;
+};
+
+}  // namespace velmaret

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace velmaret {
+
+// Base of every error this system raises: a message and nothing else.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+};
+
+// An input/output error with the operating system's code, as the descriptor writer raises it.
+class EInOutError : public Exception {
+ public:
+  EInOutError(int errorCode, const std::string& message) : Exception(message), ErrorCode(errorCode) {}
+  int ErrorCode;
+};
+
+// A list index outside the list ("List index out of bounds (%d)").
+class EListError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace velmaret

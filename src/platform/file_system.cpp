@@ -1,0 +1,148 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/dos_time.h"
+
+namespace velmaret {
+
+int LastError() { return errno; }
+
+int FileOpen(const std::string& path, uint32_t mode) {
+  int flags = O_CLOEXEC;
+  if ((mode & 0xFFFF) == fmCreate) {
+    flags |= O_RDWR | O_CREAT | O_TRUNC;
+  } else {
+    uint32_t access = mode & 3;
+    uint32_t share = (mode >> 4) & 0xF;
+    if (access == 3 || share > 4) {
+      errno = EINVAL;
+      return -1;
+    }
+    flags |= access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  }
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset) {
+  if (fd < 0 || count <= 0 || offset < 0) return 0;
+  ssize_t n;
+  do {
+    n = ::pread(fd, buffer, static_cast<size_t>(count), offset);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? 0 : n;
+}
+
+int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset) {
+  if (fd < 0 || offset < 0) return 0;
+  const char* p = static_cast<const char*>(buffer);
+  int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd, p + done, static_cast<size_t>(count - done), offset + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int64_t FileSize(int fd) {
+  struct stat st{};
+  if (fd < 0 || fstat(fd, &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool FileTruncate(int fd, int64_t size) { return fd >= 0 && ::ftruncate(fd, size) == 0; }
+
+bool FileClose(int fd) { return fd >= 0 && ::close(fd) == 0; }
+
+bool FileExists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st{};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (DirectoryExists(path)) return true;
+  std::string full = ExpandFileName(path);
+  if (full.back() != '/') full += '/';
+  for (size_t i = 1; i < full.size(); ++i) {
+    if (full[i] == '/') ::mkdir(full.substr(0, i).c_str(), 0777);
+  }
+  return DirectoryExists(path);
+}
+
+int32_t FileGetAttr(const std::string& path) {
+  struct stat st{};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
+  int32_t attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+  if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
+  return attr;
+}
+
+bool FileSetAttr(const std::string& path, uint32_t attributes) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode_t mode = st.st_mode & 0777;
+  uint32_t unixMode = attributes >> 16;
+  if (unixMode & S_IFMT) mode = unixMode & 0777;
+  if (attributes & faReadOnly) mode &= ~static_cast<mode_t>(0222);
+  if (mode == (st.st_mode & 07777)) return true;
+  return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool FileSetNormal(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return ::chmod(path.c_str(), (st.st_mode & 0777) | S_IWUSR) == 0;
+}
+
+bool FileSetDate(int fd, uint32_t dosDateTime) {
+  time_t when;
+  if (fd < 0 || !DosDateTimeToTime(dosDateTime, when)) return false;
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = when;
+  times[1].tv_nsec = 0;
+  return ::futimens(fd, times) == 0;
+}
+
+std::string GetCurrentDir() {
+  char buffer[PATH_MAX];
+  if (!::getcwd(buffer, sizeof buffer)) return std::string();
+  return buffer;
+}
+
+std::string ExpandFileName(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::string cwd = GetCurrentDir();
+  if (cwd.empty() || cwd.back() != '/') cwd += '/';
+  return path.empty() ? cwd : cwd + path;
+}
+
+}  // namespace velmaret

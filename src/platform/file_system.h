@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmaret {
+
+// Open modes: 0xFFFF in the low 16 bits creates (replacing) with read and write access; otherwise
+// bits 0..1 are the access (0 read, 1 write, 2 both) and bits 4..7 the sharing (0..4). Sharing has
+// no effect on POSIX but invalid values still fail.
+constexpr uint32_t fmCreate = 0xFFFF;
+constexpr uint32_t fmOpenRead = 0x0000;
+constexpr uint32_t fmOpenWrite = 0x0001;
+constexpr uint32_t fmOpenReadWrite = 0x0002;
+constexpr uint32_t fmShareExclusive = 0x0010;
+constexpr uint32_t fmShareDenyWrite = 0x0020;
+constexpr uint32_t fmShareDenyRead = 0x0030;
+constexpr uint32_t fmShareDenyNone = 0x0040;
+
+// DOS-style attribute bits as the archive stores them.
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+
+// All functions leave errno as the failing system call set it; LastError() returns it.
+int LastError();
+
+// Opens by mode; returns a file descriptor or -1. Never raises. Folders are refused (EISDIR).
+int FileOpen(const std::string& path, uint32_t mode);
+int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
+// Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
+int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset);
+int64_t FileSize(int fd);  // -1 on failure
+bool FileTruncate(int fd, int64_t size);
+bool FileClose(int fd);
+
+bool FileExists(const std::string& path);       // a file, not a folder
+bool DirectoryExists(const std::string& path);  // a folder
+bool DeleteFile(const std::string& path);
+bool CreateDir(const std::string& path);
+bool RemoveDir(const std::string& path);  // only an empty folder
+// Creates a folder and its missing parents; failures are ignored. Tells whether it exists after.
+bool ForceDirectories(const std::string& path);
+
+// DOS-style attributes of a path (faDirectory, faReadOnly when the owner may not write, faArchive
+// for files), or -1 when they cannot be read.
+int32_t FileGetAttr(const std::string& path);
+// Applies stored attributes: a Unix mode in the high 16 bits gives the permission bits (0777 only),
+// and bit 0 (read-only) removes the write permission bits. Other DOS bits have no effect.
+bool FileSetAttr(const std::string& path, uint32_t attributes);
+// Gives a read-only file back its owner's write permission.
+bool FileSetNormal(const std::string& path);
+// Sets the last-write time from a DOS date-time taken as local time; false when it is invalid.
+bool FileSetDate(int fd, uint32_t dosDateTime);
+
+std::string GetCurrentDir();
+// An absolute path: relative ones are taken from the current folder.
+std::string ExpandFileName(const std::string& path);
+
+}  // namespace velmaret

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "archive/streams/stream32.h"
+#include "platform/file_system.h"
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using test::TempDir;
+
+TEST(FileStreamTest, MissingFileGivesHandleMinusOneWithoutRaising) {
+  TFileStream32 stream("/no/such/file", fmOpenRead | fmShareDenyWrite);
+  EXPECT_EQ(stream.Handle(), -1);
+  EXPECT_EQ(stream.OpenError(), ENOENT);
+  char c;
+  EXPECT_EQ(stream.Read(&c, 1), 0);
+}
+
+TEST(FileStreamTest, InvalidModesFail) {
+  TempDir dir;
+  test::WriteFile(dir / "f", "abc");
+  EXPECT_EQ(TFileStream32(dir / "f", 0x03).Handle(), -1);  // access 3
+  EXPECT_EQ(TFileStream32(dir / "f", 0x50).Handle(), -1);  // sharing 5
+  EXPECT_GE(TFileStream32(dir / "f", 0x40).Handle(), 0);
+  EXPECT_GE(TFileStream32(dir / "f", 0x20).Handle(), 0);
+}
+
+TEST(FileStreamTest, CreateReplacesAndTruncates) {
+  TempDir dir;
+  test::WriteFile(dir / "f", "a long old content");
+  {
+    TFileStream32 out(dir / "f", fmCreate);
+    ASSERT_GE(out.Handle(), 0);
+    EXPECT_EQ(out.Write("new", 3), 3);
+  }
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "f")), "new");
+}
+
+TEST(FileStreamTest, PositionsBeyondFourGiBAreExact) {
+  TempDir dir;
+  std::string path = dir / "sparse";
+  int fd = ::open(path.c_str(), O_CREAT | O_RDWR, 0644);
+  ASSERT_GE(fd, 0);
+  const int64_t far = (int64_t{5} << 30) + 7;  // 5 GiB + 7
+  ASSERT_EQ(::pwrite(fd, "XY", 2, far), 2);
+  ::close(fd);
+
+  TFileStream32 stream(path, fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(stream.Size(), far + 2);
+  EXPECT_EQ(stream.Seek(far, soFromBeginning), far);
+  EXPECT_EQ(stream.Position(), far);
+  char buf[4] = {};
+  EXPECT_EQ(stream.Read(buf, 4), 2);
+  EXPECT_EQ(std::string(buf, 2), "XY");
+  EXPECT_EQ(stream.Seek(-2, soFromEnd), far);
+  EXPECT_EQ(stream.Seek(-1, soFromBeginning), -1);
+  EXPECT_EQ(stream.Position(), far);
+}
+
+TEST(FileStreamTest, ReadAheadServesSmallReadsAndSeeks) {
+  TempDir dir;
+  test::Bytes data(200000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
+  test::WriteFile(dir / "f", data);
+  TFileStream32 stream(dir / "f", fmOpenRead | fmShareDenyWrite);
+  uint8_t buf[100];
+  for (int64_t pos : {0, 46, 65530, 65536, 131000, 199950, 10}) {
+    stream.SetPosition(pos);
+    int64_t n = stream.Read(buf, sizeof buf);
+    ASSERT_EQ(n, std::min<int64_t>(100, 200000 - pos)) << pos;
+    for (int64_t i = 0; i < n; ++i) ASSERT_EQ(buf[i], data[pos + i]) << pos;
+    EXPECT_EQ(stream.Position(), pos + n);
+  }
+  std::vector<uint8_t> big(100000);
+  stream.SetPosition(5);
+  EXPECT_EQ(stream.Read(big.data(), 100000), 100000);
+  EXPECT_EQ(big[99999], data[100004]);
+}
+
+TEST(FileStreamTest, ReadNotificationLowersTheCounterByTheCountAskedFor) {
+  TempDir dir;
+  test::WriteFile(dir / "f", "abcdef");
+  TFileStream32 stream(dir / "f", fmOpenRead);
+  int64_t remaining = 100;
+  int notified = 0;
+  stream.RemainingCounter = &remaining;
+  stream.OnStreamRead = [&](TStream32&) { ++notified; };
+  char buf[10];
+  EXPECT_EQ(stream.Read(buf, 10), 6);
+  EXPECT_EQ(remaining, 90);
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(stream.Read(buf, 10), 0);  // at the end: no notification
+  EXPECT_EQ(notified, 1);
+}
+
+TEST(FileStreamTest, FullDiskIsToldApartFromOtherWriteFailures) {
+  THandleStream32 full(::open("/dev/full", O_WRONLY));
+  EXPECT_EQ(full.Write("abc", 3), 0);
+  EXPECT_EQ(full.LastWriteError(), ENOSPC);
+  ::close(full.Handle());
+
+  TempDir dir;
+  test::WriteFile(dir / "ro", "x");
+  TFileStream32 readOnly(dir / "ro", fmOpenRead);
+  EXPECT_EQ(readOnly.Write("abc", 3), 0);
+  EXPECT_NE(readOnly.LastWriteError(), ENOSPC);
+  EXPECT_NE(readOnly.LastWriteError(), 0);
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -1,0 +1,305 @@
+#include "support/test_support.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+
+namespace velmaret::test {
+
+Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string ToString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+namespace {
+
+void RemoveTree(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    chmod(path.c_str(), 0700);
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") RemoveTree(path + "/" + name);
+      }
+      closedir(dir);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+void CollectFiles(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
+  DIR* dir = opendir((root + "/" + rel).c_str());
+  if (!dir) return;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string child = rel.empty() ? name : rel + "/" + name;
+    struct stat st{};
+    if (lstat((root + "/" + child).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      out.push_back(child + "/");
+      CollectFiles(root, child, out);
+    } else {
+      out.push_back(child);
+    }
+  }
+  closedir(dir);
+}
+
+std::string ReadAll(FILE* f) {
+  std::string text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  return text;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmaret-test-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const std::string& path, const std::string& text) { WriteFile(path, ToBytes(text)); }
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  CollectFiles(folder, "", files);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+CommandResult RunCommand(const std::string& commandLine) {
+  TempDir dir;
+  std::string errPath = dir / "stderr";
+  std::string full = "(" + commandLine + ") </dev/null 2>" + ShellQuote(errPath);
+  CommandResult result;
+  FILE* pipe = popen(full.c_str(), "r");
+  if (!pipe) return result;
+  result.out = ReadAll(pipe);
+  int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* f = fopen(errPath.c_str(), "rb")) {
+    result.err = ReadAll(f);
+    fclose(f);
+  }
+  return result;
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string FixturePath(const std::string& relative) {
+  return std::string(VELMARET_FIXTURES) + "/" + relative;
+}
+
+std::string CliPath() { return VELMARET_CLI; }
+
+uint32_t Crc32Of(const Bytes& data) {
+  return static_cast<uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
+}
+
+Bytes DeflateRaw(const Bytes& data, int level) {
+  z_stream zs{};
+  deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())) + 16);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int second) {
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
+         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
+         (static_cast<uint32_t>(minute) << 5) | (static_cast<uint32_t>(second) / 2);
+}
+
+void PutLe16(Bytes& out, uint16_t v) {
+  out.push_back(static_cast<uint8_t>(v));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void PutLe32(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void PutLe64(Bytes& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+ZipBuilder& ZipBuilder::Prefix(const Bytes& bytes) {
+  prefix_ = bytes;
+  return *this;
+}
+ZipBuilder& ZipBuilder::OffsetsIncludePrefix(bool value) {
+  offsetsIncludePrefix_ = value;
+  return *this;
+}
+ZipBuilder& ZipBuilder::Add(const ZipEntry& entry) {
+  entries_.push_back(entry);
+  return *this;
+}
+ZipBuilder& ZipBuilder::Add(const std::string& name, const std::string& content, uint16_t method) {
+  ZipEntry e;
+  e.name = name;
+  e.data = ToBytes(content);
+  e.method = method;
+  return Add(e);
+}
+ZipBuilder& ZipBuilder::Comment(const Bytes& comment) {
+  comment_ = comment;
+  return *this;
+}
+ZipBuilder& ZipBuilder::Zip64Records(bool value) {
+  zip64_ = value;
+  return *this;
+}
+ZipBuilder& ZipBuilder::CentralDirectory(bool value) {
+  central_ = value;
+  return *this;
+}
+ZipBuilder& ZipBuilder::EndRecord(bool value) {
+  end_ = value;
+  return *this;
+}
+
+Bytes ZipBuilder::Build() const {
+  Bytes out = prefix_;
+  const uint64_t base = offsetsIncludePrefix_ ? 0 : prefix_.size();
+  struct Placed {
+    uint64_t offset;
+    uint32_t crc;
+    uint32_t csize;
+    uint32_t usize;
+  };
+  std::vector<Placed> placed;
+  for (const ZipEntry& e : entries_) {
+    Bytes data = e.compressed ? *e.compressed : e.method == 8 ? DeflateRaw(e.data) : e.data;
+    uint32_t crc = e.crc ? *e.crc : Crc32Of(e.data);
+    uint32_t csize = e.compressedSize ? *e.compressedSize : static_cast<uint32_t>(data.size());
+    uint32_t usize = e.uncompressedSize ? *e.uncompressedSize : static_cast<uint32_t>(e.data.size());
+    bool descriptor = (e.flags & 8) != 0;
+    placed.push_back({out.size() - base, crc, csize, usize});
+    PutLe32(out, 0x04034B50);
+    PutLe16(out, 20);
+    PutLe16(out, e.flags);
+    PutLe16(out, e.method);
+    PutLe32(out, e.dosDateTime);
+    PutLe32(out, descriptor ? 0 : crc);
+    PutLe32(out, descriptor ? 0 : csize);
+    PutLe32(out, descriptor ? 0 : usize);
+    PutLe16(out, static_cast<uint16_t>(e.name.size()));
+    PutLe16(out, static_cast<uint16_t>(e.localExtra.size()));
+    out.insert(out.end(), e.name.begin(), e.name.end());
+    out.insert(out.end(), e.localExtra.begin(), e.localExtra.end());
+    out.insert(out.end(), data.begin(), data.end());
+    if (descriptor) {
+      PutLe32(out, 0x08074B50);
+      PutLe32(out, crc);
+      PutLe32(out, csize);
+      PutLe32(out, usize);
+    }
+  }
+  if (!central_) return out;
+  uint64_t dirStart = out.size() - base;
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const ZipEntry& e = entries_[i];
+    const std::string& name = e.centralName ? *e.centralName : e.name;
+    PutLe32(out, 0x02014B50);
+    PutLe16(out, 0x031E);
+    PutLe16(out, 20);
+    PutLe16(out, e.flags);
+    PutLe16(out, e.method);
+    PutLe32(out, e.dosDateTime);
+    PutLe32(out, placed[i].crc);
+    PutLe32(out, placed[i].csize);
+    PutLe32(out, placed[i].usize);
+    PutLe16(out, static_cast<uint16_t>(name.size()));
+    PutLe16(out, static_cast<uint16_t>(e.centralExtra.size()));
+    PutLe16(out, 0);
+    PutLe16(out, 0);
+    PutLe16(out, 0);
+    PutLe32(out, e.externalAttr);
+    PutLe32(out, static_cast<uint32_t>(placed[i].offset));
+    out.insert(out.end(), name.begin(), name.end());
+    out.insert(out.end(), e.centralExtra.begin(), e.centralExtra.end());
+  }
+  uint64_t dirSize = out.size() - base - dirStart;
+  if (!end_) return out;
+  if (zip64_) {
+    uint64_t recordOffset = out.size() - base;
+    PutLe32(out, 0x06064B50);
+    PutLe64(out, 44);
+    PutLe16(out, 45);
+    PutLe16(out, 45);
+    PutLe32(out, 0);
+    PutLe32(out, 0);
+    PutLe64(out, entries_.size());
+    PutLe64(out, entries_.size());
+    PutLe64(out, dirSize);
+    PutLe64(out, dirStart);
+    PutLe32(out, 0x07064B50);
+    PutLe32(out, 0);
+    PutLe64(out, recordOffset);
+    PutLe32(out, 1);
+  }
+  PutLe32(out, 0x06054B50);
+  PutLe16(out, 0);
+  PutLe16(out, 0);
+  PutLe16(out, static_cast<uint16_t>(entries_.size()));
+  PutLe16(out, static_cast<uint16_t>(entries_.size()));
+  PutLe32(out, static_cast<uint32_t>(dirSize));
+  PutLe32(out, static_cast<uint32_t>(dirStart));
+  PutLe16(out, static_cast<uint16_t>(comment_.size()));
+  out.insert(out.end(), comment_.begin(), comment_.end());
+  return out;
+}
+
+}  // namespace velmaret::test

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "archive/decoders/decode_host.h"
+
+namespace velmaret {
+
+// Methods 8 and 9: with deflate64Mode the entry goes to Inflate64Entry; otherwise zlib's raw
+// inflate (windowBits -15) decodes it chunk by chunk.
+void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,
+                  int windowBits, bool deflate64Mode);
+
+}  // namespace velmaret

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "archive/un_zip.h"
+
+namespace velmaret {
+
+// What the descriptor writer needs of whoever owns the list of JAR paths: the window, the CLI or
+// a test.
+class TJadListHost {
+ public:
+  virtual ~TJadListHost() = default;
+  virtual int Count() const = 0;
+  // The full JAR path at index; an index outside the list raises EListError
+  // "List index out of bounds (%d)".
+  virtual std::string Item(int index) const = 0;
+  virtual void Delete(int index) = 0;
+  // The modal error dialog for an empty list (caption "Error", error icon, one OK button).
+  virtual void ShowEmptyListError(const std::string& text) = 0;
+  // The open command, exactly as the toolbar's open button runs it.
+  virtual void RunOpenCommand() = 0;
+};
+
+// Writes the descriptor of the list entry at index beside its JAR, using the owner's archive
+// component, and removes the entry from the list. Failures raise (EListError, EInOutError, or
+// Exception with the archive reader's message).
+void CreateJad(TJadListHost& host, TUnJar& unJar1, int index);
+
+// The concatenation of one group's text over all successive matches of pattern in text.
+std::string CollectMatches(const std::string& pattern, const std::string& text, int group);
+
+}  // namespace velmaret

@@ -46,4 +46,5 @@ bash "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebIn
 bash "$root/fuzz/run.sh" "$root/build-fuzz/fuzz" "$fuzz_seconds"
 targets=$(find "$root/build-fuzz/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
 
-echo "== all tests: $passed passed, 0 failed (and $targets fuzz targets without a finding)"
+echo "== $targets fuzz targets ran without a finding"
+echo "total: $passed passed, 0 failed"

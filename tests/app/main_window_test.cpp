@@ -1,7 +1,6 @@
 // Drives the real windows through their shortcuts, buttons and menus on the offscreen platform.
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -321,8 +320,9 @@ class MainWindowTest : public QObject {
 
   void createAllStopsAtTheFirstFailure() {
     const std::string good1 = WriteJar(*dir_ / "first.game.jar", kManifest);
-    QVERIFY(QDir().mkpath(Q(*dir_ / "bad")));
-    const std::string bad = *dir_ / "bad/missing.jar";
+    // A JAR without a manifest: no descriptor can be written for it.
+    const std::string bad = *dir_ / "bad.jar";
+    test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
     const std::string good3 = WriteJar(*dir_ / "third.jar", kManifest);
     AddItems({Q(good1), Q(bad), Q(good3)});
 

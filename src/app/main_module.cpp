@@ -1,6 +1,7 @@
 #include "main_module.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -287,7 +288,7 @@ void TForm1::ShowEmptyListError(const std::string& text) {
 }
 
 void TForm1::ToolButton1Click() {
-  RunGuarded(this, [this] {
+  RunCommand([this] {
     if (!OpenDialog1->Execute(this)) return;
     ListBox1->addItem(OpenDialog1->FileName());
   });
@@ -303,7 +304,7 @@ void TForm1::ToolButton2Click() {
 void TForm1::ToolButton3Click() { close(); }
 
 void TForm1::N7Click() {
-  RunGuarded(this, [this] {
+  RunCommand([this] {
     if (form2_) form2_->exec();
   });
 }
@@ -313,7 +314,7 @@ void TForm1::N8Click() {
 }
 
 void TForm1::N9Click() {
-  RunGuarded(this, [this] {
+  RunCommand([this] {
     const int index = ListBox1->ItemIndex();
     if (index >= 0) Delete(index);
   });
@@ -335,6 +336,17 @@ void TForm1::RunCreateCommand(const std::function<void()>& command) {
   SetCommandsEnabled(true);
   busy_ = false;
   if (error) ShowErrorBox(this, *error);
+  TakeBackFocus();
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+  RunGuarded(this, command);
+  TakeBackFocus();
+}
+
+void TForm1::TakeBackFocus() {
+  // A closed dialog leaves the keyboard nowhere when no window manager hands it back.
+  if (isVisible() && !QApplication::activeModalWidget()) activateWindow();
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {

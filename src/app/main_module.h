@@ -126,6 +126,9 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // Runs a create command with every command disabled, enabling them again afterwards.
   void RunCreateCommand(const std::function<void()>& command);
   void SetCommandsEnabled(bool enabled);
+  // Runs a command, showing its error in the error box.
+  void RunCommand(const std::function<void()>& command);
+  void TakeBackFocus();
 
   QLabel* panel_ = nullptr;
   TForm2* form2_ = nullptr;

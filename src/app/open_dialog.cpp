@@ -1,33 +1,28 @@
 #include "open_dialog.h"
 
-#include <QFileDialog>
+#include <QFileInfo>
 
 namespace velmaret::app {
 
-TQtOpenDialog::~TQtOpenDialog() { delete dialog_; }
-
-QFileDialog& TQtOpenDialog::Dialog(QWidget* parent) {
-  if (!dialog_) {
-    dialog_ = new QFileDialog(parent);
-    dialog_->setObjectName("OpenDialog1");
-    dialog_->setOption(QFileDialog::DontUseNativeDialog);
-    dialog_->setAcceptMode(QFileDialog::AcceptOpen);
-    // AnyFile: a typed name is taken whether or not it exists.
-    dialog_->setFileMode(QFileDialog::AnyFile);
-    dialog_->setNameFilter("(*.jar)");
-    dialog_->setSizeGripEnabled(true);
-  }
-  return *dialog_;
+std::unique_ptr<QFileDialog> TQtOpenDialog::MakeDialog(QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(parent);
+  dialog->setObjectName("OpenDialog1");
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // AnyFile: a typed name is taken whether or not it exists.
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilter("(*.jar)");
+  dialog->setSizeGripEnabled(true);
+  return dialog;
 }
 
 bool TQtOpenDialog::Execute(QWidget* parent) {
-  QFileDialog& dialog = Dialog(parent);
-  dialog.selectFile(QString());
-  if (dialog.exec() != QDialog::Accepted) return false;
-  const QStringList files = dialog.selectedFiles();
-  if (files.isEmpty()) return false;
-  fileName_ = files.first();
-  return true;
+  std::unique_ptr<QFileDialog> dialog = MakeDialog(parent);
+  if (!folder_.isEmpty()) dialog->setDirectory(folder_);
+  const bool confirmed = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+  if (confirmed) fileName_ = dialog->selectedFiles().first();
+  folder_ = confirmed ? QFileInfo(fileName_).absolutePath() : dialog->directory().absolutePath();
+  return confirmed;
 }
 
 }  // namespace velmaret::app

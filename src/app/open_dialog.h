@@ -2,8 +2,8 @@
 
 #include <QFileDialog>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+#include <memory>
 class QWidget;
 
 namespace velmaret::app {
@@ -21,21 +21,21 @@ class TOpenDialog : public QObject {
 };
 
 // Qt's own widget dialog: one filter "(*.jar)" for *.jar, one file, a typed name that need not
-// exist, resizable. The dialog is kept, so it remembers its folder between calls.
+// exist, resizable. Each call makes a fresh dialog (so nothing of it, such as a file-name
+// completion list, outlives the call) opened in the folder of the previous choice.
 class TQtOpenDialog : public TOpenDialog {
   Q_OBJECT
 
  public:
   using TOpenDialog::TOpenDialog;
-  ~TQtOpenDialog() override;
   bool Execute(QWidget* parent) override;
   QString FileName() const override { return fileName_; }
-  // The dialog as Execute shows it (made on first use).
-  QFileDialog& Dialog(QWidget* parent);
+  // The dialog as Execute shows it.
+  static std::unique_ptr<QFileDialog> MakeDialog(QWidget* parent);
 
  private:
-  QPointer<QFileDialog> dialog_;  // a child of the window it was first shown over
   QString fileName_;
+  QString folder_;
 };
 
 }  // namespace velmaret::app

@@ -258,15 +258,14 @@ class MainWindowTest : public QObject {
   }
 
   void theOpenDialogIsQtsOwnAndTakesATypedName() {
-    auto* dialog = new velmaret::app::TQtOpenDialog;
-    form_->SetOpenDialog(dialog);
-    QFileDialog& qt = dialog->Dialog(form_);
-    QCOMPARE(qt.nameFilters(), QStringList{"(*.jar)"});
-    QVERIFY(qt.testOption(QFileDialog::DontUseNativeDialog));
-    QCOMPARE(qt.fileMode(), QFileDialog::AnyFile);
-    QCOMPARE(qt.acceptMode(), QFileDialog::AcceptOpen);
-    QVERIFY(qt.isSizeGripEnabled());
-    qt.setDirectory(Q(dir_->Path()));
+    form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
+    std::unique_ptr<QFileDialog> qt = velmaret::app::TQtOpenDialog::MakeDialog(form_);
+    QCOMPARE(qt->nameFilters(), QStringList{"(*.jar)"});
+    QVERIFY(qt->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(qt->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(qt->acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(qt->isSizeGripEnabled());
+    qt.reset();
 
     const QString typed = Q(*dir_ / "typed.jar");  // does not exist
     answerer_->onOtherModal = [&](QWidget* modal) {
@@ -278,6 +277,17 @@ class MainWindowTest : public QObject {
     };
     Key(Qt::Key_O);
     QCOMPARE(Items(), QStringList{typed});
+
+    // The next time it opens in the folder of that choice; cancelling adds nothing.
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(shown);
+      QCOMPARE(shown->directory().absolutePath(), Q(dir_->Path()));
+      QMetaObject::invokeMethod(shown, &QDialog::reject, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), QStringList{typed});
+    QVERIFY(form_->findChildren<QFileDialog*>().isEmpty());
   }
 
   void createAllOnAnEmptyListDoesNothing() {

@@ -131,6 +131,7 @@ class MainWindowTest : public QObject {
   void mainWindowPartsAndGeometry() {
     QCOMPARE(form_->windowTitle(), QString("Velmaret v1.0"));
     QCOMPARE(form_->font().pointSize(), 8);
+    QVERIFY(QFontMetrics(form_->font()).inFontUcs4(U'Ф'));  // the Russian texts render
     const int menuHeight = form_->MainMenu1->height();
     QCOMPARE(form_->size(), QSize(S(386), S(148) + menuHeight));
     QCOMPARE(form_->minimumSize(), form_->maximumSize());

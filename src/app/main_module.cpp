@@ -357,7 +357,12 @@ void TForm1::SetCommandsEnabled(bool enabled) {
 bool TForm1::event(QEvent* event) {
   // Hints go to the status bar's one panel, not to the bar's own message line.
   if (event->type() == QEvent::StatusTip) {
-    panel_->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    const QString hint = static_cast<QStatusTipEvent*>(event)->tip();
+    // Centred; a hint wider than the panel is cut off at its end, so its start stays readable.
+    const bool fits =
+        panel_->fontMetrics().horizontalAdvance(hint) <= panel_->contentsRect().width();
+    panel_->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    panel_->setText(hint);
     return true;
   }
   return QMainWindow::event(event);

@@ -421,13 +421,23 @@ class MainWindowTest : public QObject {
       QApplication::sendEvent(c.button, &leave);
       QCOMPARE(form_->PanelText(), QString());
     }
-    // One panel of 50 pixels, centred: a longer hint is cut off there.
+    // One panel of 50 pixels, centred; a longer hint is cut off at its end.
     auto* panel = form_->StatusBar1->findChild<QLabel*>("StatusPanel1");
     QVERIFY(panel);
-    QCOMPARE(panel->width(), S(50));
-    QCOMPARE(panel->alignment(), Qt::AlignCenter);
     QCOMPARE(form_->StatusBar1->findChildren<QLabel*>().size(), 1);
-    QVERIFY(panel->fontMetrics().horizontalAdvance("Создать jad файл") > panel->width());
+    QCOMPARE(panel->width(), S(50));
+    struct PanelCase {
+      QString hint;
+      Qt::Alignment alignment;
+    };
+    for (const PanelCase& c : {PanelCase{"Выход", Qt::AlignCenter},
+                               PanelCase{"Создать jad файл", Qt::AlignLeft | Qt::AlignVCenter}}) {
+      QStatusTipEvent tip(c.hint);
+      QApplication::sendEvent(form_->ToolButton1, &tip);  // reaches the window as hints do
+      QCOMPARE(panel->text(), c.hint);
+      QCOMPARE(panel->alignment(), c.alignment);
+      QCOMPARE(panel->width(), S(50));
+    }
   }
 
   void readerMessagesShowAPlainBoxAndPumpTheLoop() {

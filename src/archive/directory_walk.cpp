@@ -1,6 +1,7 @@
 // Listing the entries of a run: the central-directory walk and the local-header scan.
 #include <vector>
 
+#include "archive/deferred_sizes.h"
 #include "archive/directory_window.h"
 #include "archive/entry_selection.h"
 #include "archive/un_zip.h"
@@ -68,11 +69,10 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     if (OnExcludeFile) OnExcludeFile(this, name);
   };
 
-  // One pass per disk of the directory; an archive ending in the 26-byte form has one.
+  // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
+  // leaves the 22-byte copy cleared) has one.
   int64_t passes = 1;
-  uint32_t end26 = dir_.EndRecord26.Signature();
-  if (end26 != kEndRecord26Sig && end26 != kEndRecord26MaskedSig &&
-      CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
+  if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
 
   uint32_t delta = 0;
@@ -181,6 +181,17 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
   uint64_t uncompressed = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
   const int64_t dataStart = pos + TLocalHeader::kSize + local.NameLength() + local.ExtraLength();
   next = dataStart + static_cast<int64_t>(compressed);
+  // Sizes deferred to a data descriptor: the descriptor after the data tells them, and the next
+  // header follows it. Without one the scan ends after this entry.
+  TDeferredSizes deferred;
+  if ((local.Flags() & 8) &&
+      FindDeferredSizes(stream, dataStart, local.Method(), compressed, uncompressed, deferred)) {
+    record.SizesKnown = true;
+    record.Crc32 = deferred.Crc32;
+    record.CompressedSize = compressed = deferred.CompressedSize;
+    record.UncompressedSize = uncompressed = deferred.UncompressedSize;
+    next = deferred.Next;
+  }
   if (!dir_.StoredName.empty() &&
       IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_,
                       [this](const std::string& name) {

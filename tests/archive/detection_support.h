@@ -5,6 +5,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/un_zip.h"
 #include "platform/file_system.h"
@@ -26,6 +28,7 @@ class CountingStream : public TStream32 {
   int64_t Read(void* buffer, int64_t count) override {
     ++reads;
     if (count > 0) requested += count;
+    log.push_back({inner_.Position(), count});
     int64_t n = inner_.Read(buffer, count);
     if (n > 0) returned += n;
     if (n > 0 && OnStreamRead) OnStreamRead(*this);
@@ -37,6 +40,7 @@ class CountingStream : public TStream32 {
   int64_t requested = 0;
   int64_t returned = 0;
   int reads = 0;
+  std::vector<std::pair<int64_t, int64_t>> log;  // position and count of every read
 
  private:
   TStream32& inner_;

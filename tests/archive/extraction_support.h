@@ -27,6 +27,7 @@ class OpenUnZip : public TUnJar {
   using TUnZip::ReadEntryName;
   using TUnZip::ReadExtraField;
   TZipDirectoryState& Dir() { return dir_; }
+  void SetDetected(TArcType type) { arcType_ = type; }
 };
 
 class Extraction {

@@ -61,8 +61,6 @@ class TArcDetection {
   TArcType CheckTar();
   TArcType CheckDiskSpanned();
 
-  size_t BytesRead() const { return n_; }
-
  private:
   void PlainBranch();
   void ExecutableBranch();

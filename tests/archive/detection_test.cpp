@@ -72,6 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The extension is taken from the name after the last "/" only.
         ZipCase{"FolderNamedJar", "lib.jar/app", SmallJar, atZip, kAtDirectory, kDirectory},
         ZipCase{"DotInFolderOnly", "v1.jar/app.zip", SmallJar, atZip, kAtDirectory, kDirectory},
+        // Masked records are used as they were read.
+        ZipCase{"MaskedEndSignature", "a.zip",
+                [] { return WithEndField(SmallJar(), 0, 0x06054C50); }, atZip, kAtDirectory,
+                kDirectory},
+        ZipCase{"VariantLocalSignature", "a.zip",
+                [] {
+                  Bytes z = SmallJar();
+                  z[1] = 0x4D;
+                  return z;
+                },
+                atZip, kAtDirectory, kDirectory},
         ZipCase{"NoEndRecord", "a.zip",
                 [] { return ZipBuilder().Add("a.txt", "x").EndRecord(false).Build(); }, atZip, 0,
                 kScanOnly},

@@ -339,6 +339,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{0, Text("MZ")}, {17000 + 11 * 32768 + 10, Text("Rar!")}});
                    },
                    atNA, 0},
+        // The end search finds an end record but no local header in its four windows (-1); the
+        // signature scan's find further on gives the position.
+        FormatCase{"ZipBeyondTheForwardScan", "a.exe",
+                   [] {
+                     Bytes b = Place(250000, {{0, Text("MZ")}, {200000, Text("PK\x03\x04")}});
+                     b = Concat(b, Text("PK\x05\x06"));
+                     b.resize(b.size() + 8, 0);
+                     PutLe32(b, 100);
+                     b.resize(b.size() + 6, 0);
+                     return b;
+                   },
+                   atZipExe, 200000},
         FormatCase{"PlainExecutable", "a.exe", [] { return Stub(40000, 40000); }, atNA, 0}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -346,19 +358,31 @@ INSTANTIATE_TEST_SUITE_P(
 // is not taken there.
 INSTANTIATE_TEST_SUITE_P(
     PlainFileScan, FormatDetectionTest,
-    ::testing::Values(FormatCase{"RarInside", "a.bin",
-                                 [] {
-                                   return Place(2000, {{0, Text("junk")}, {100, Text("Rar!")}});
-                                 },
-                                 atRarExe, 100},
-                      FormatCase{"CabInsideIsDropped", "a.bin",
-                                 [] {
-                                   return Place(2000, {{0, Text("junk")}, {100, Text("MSCF")}});
-                                 },
-                                 atNA, 0},
-                      FormatCase{"LocalHeadersWithoutEndRecord", "a.jar",
-                                 [] { return ZipAfter(Text("junk before the archive"), false); },
-                                 atJar, 23}),
+    ::testing::Values(
+        FormatCase{"RarInside", "a.bin",
+                   [] {
+                     return Place(2000, {{0, Text("junk")}, {100, Text("Rar!")}});
+                   },
+                   atRarExe, 100},
+        FormatCase{"CabInsideIsDropped", "a.bin",
+                   [] {
+                     return Place(2000, {{0, Text("junk")}, {100, Text("MSCF")}});
+                   },
+                   atNA, 0},
+        // A mark too close to the file start counts as position 0; a zero position lets the
+        // scan go on, and a later find replaces the type.
+        FormatCase{"AceMarkNearTheStart", "a.bin",
+                   [] {
+                     return Place(2000, {{0, Text("x**ACE")}});
+                   },
+                   atAce, 0},
+        FormatCase{"LaterFindReplacesAZeroPosition", "a.bin",
+                   [] {
+                     return Place(50000, {{0, Text("x**ACE")}, {40000, Text("Rar!")}});
+                   },
+                   atRarExe, 40000},
+        FormatCase{"LocalHeadersWithoutEndRecord", "a.jar",
+                   [] { return ZipAfter(Text("junk before the archive"), false); }, atJar, 23}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ExecutableDetection, ZipAppendedAtTheFixedOffsets) {

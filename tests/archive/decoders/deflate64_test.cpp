@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 
-#include "archive/decoders/memory_host.h"
+#include "archive/decoders/decode_run.h"
 #include "archive/decoders/stream_builder.h"
 #include "archive/decoders/zip_members.h"
+#include "archive/error_codes.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -14,8 +16,9 @@ namespace {
 
 using test::Bytes;
 using test::DecodeBytes;
+using test::FakeDecodeHost;
+using test::LimitedStream32;
 using test::TDeflate64Writer;
-using test::TMemoryHost;
 
 Bytes Text(size_t size, unsigned seed) {
   static const char* words[] = {"archive ", "entry ",  "window ", "the ",    "of ",
@@ -69,14 +72,14 @@ TEST(Deflate64Test, DecodesWhatSevenZipWrites) {
                                 [&](const auto& x) { return x.name == files[i].first; });
     ASSERT_NE(m, members.end());
     ASSERT_EQ(m->method, 9);
-    TMemoryHost host;
+    FakeDecodeHost host;
     const auto r = DecodeBytes(Inflate64, m->data, m->uncompressedSize, 0, -1, &host);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.output == files[i].second);
     EXPECT_EQ(r.crc, m->crc);
     EXPECT_EQ(host.counters.RunRemaining, 0);
     for (size_t k = 0; k + 1 < r.writeSizes.size(); ++k) EXPECT_EQ(r.writeSizes[k], 65536);
-    for (int64_t size : host.readSizes) EXPECT_LE(size, 32768);
+    for (const auto& read : host.reads) EXPECT_LE(read.count, 32768);
     EXPECT_EQ(host.progress.back().entryDone, static_cast<int64_t>(files[i].second.size()));
   }
   // Exactly one window: written when it fills; the write after the last block is empty.
@@ -362,23 +365,26 @@ TEST(Deflate64Test, WriteFailuresAndCancel) {
   }
   const Bytes data = d.Bytes();
   {
-    TMemoryHost host;
-    host.shortWriteAfter = 100000;
-    const auto r = DecodeBytes(Inflate64, data, text.size(), 0, -1, &host);
+    // A short write reports "Error writing to file" and ends decoding with -2.
+    FakeDecodeHost host;
+    LimitedStream32 output(100000, EIO);
+    const auto r = DecodeBytes(Inflate64, data, text.size(), 0, -1, &host, &output);
     EXPECT_EQ(r.status, -2);
     EXPECT_EQ(r.writeSizes.size(), 2u);
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{kErrorWritingFile});
   }
   {
-    TMemoryHost host;
-    host.diskFullAfter = 100000;
-    EXPECT_THROW(DecodeBytes(Inflate64, data, text.size(), 0, -1, &host), E_RAISE);
+    // A full disk raises "Disk full" out of the decoder.
+    FakeDecodeHost host;
+    LimitedStream32 output(100000, ENOSPC);
+    EXPECT_THROW(DecodeBytes(Inflate64, data, text.size(), 0, -1, &host, &output), E_RAISE);
   }
   {
-    TMemoryHost host;
-    host.onProgress = [&] { host.cancel = true; };
+    FakeDecodeHost host;
+    host.onProgress = [](FakeDecodeHost& h) { h.cancel = true; };
     const auto r = DecodeBytes(Inflate64, data, text.size(), 0, -1, &host);
     EXPECT_EQ(r.status, -5);
-    EXPECT_LT(host.bytesWritten, static_cast<int64_t>(text.size()));
+    EXPECT_LT(host.BytesWritten(), static_cast<int64_t>(text.size()));
   }
 }
 

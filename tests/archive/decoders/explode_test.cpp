@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "archive/decoders/memory_host.h"
+#include <cerrno>
+
+#include "archive/decoders/decode_run.h"
 #include "archive/decoders/stream_builder.h"
+#include "archive/error_codes.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -168,21 +171,22 @@ TEST(ExplodeTest, WriteFailuresAndCancel) {
   for (int i = 0; i < 1000; ++i) w.Match(320, 1);
   const uint64_t size = 1 + 320 * 1000;
   {
-    test::TMemoryHost host;
-    host.shortWriteAfter = 40000;
-    EXPECT_EQ(DecodeBytes(Explode, w.Bytes(), size, 0, -1, &host).status, -2);
-    EXPECT_EQ(host.writeSizes.size(), 2u);
+    test::FakeDecodeHost host;
+    test::LimitedStream32 output(40000, EIO);
+    EXPECT_EQ(DecodeBytes(Explode, w.Bytes(), size, 0, -1, &host, &output).status, -2);
+    EXPECT_EQ(host.writes.size(), 2u);
+    EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{kErrorWritingFile});
   }
   {
-    test::TMemoryHost host;
-    host.diskFullAfter = 40000;
-    EXPECT_THROW(DecodeBytes(Explode, w.Bytes(), size, 0, -1, &host), E_RAISE);
+    test::FakeDecodeHost host;
+    test::LimitedStream32 output(40000, ENOSPC);
+    EXPECT_THROW(DecodeBytes(Explode, w.Bytes(), size, 0, -1, &host, &output), E_RAISE);
   }
   {
-    test::TMemoryHost host;
-    host.onProgress = [&] { host.cancel = true; };
+    test::FakeDecodeHost host;
+    host.onProgress = [](test::FakeDecodeHost& h) { h.cancel = true; };
     EXPECT_EQ(DecodeBytes(Explode, w.Bytes(), size, 0, -1, &host).status, -5);
-    EXPECT_EQ(host.writeSizes.size(), 1u);  // the window in hand is dropped
+    EXPECT_EQ(host.writes.size(), 1u);  // the window in hand is dropped
   }
 }
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <sstream>
 
+#include "archive/decoders/decode_run.h"
 #include "archive/decoders/deflate64.h"
 #include "archive/decoders/explode.h"
-#include "archive/decoders/memory_host.h"
 #include "archive/decoders/zip_members.h"
 #include "support/test_support.h"
 

@@ -53,7 +53,8 @@ TEST(ByteLayerTest, CompressedLeftReachesZeroWhenTheLastByteIsFetched) {
   LayerFixture f({0x01, 0x02});
   {
     TByteLayer layer(f.host, f.archive, f.out, f.entry);
-    EXPECT_EQ(layer.ReadBits(8), 1);
+    EXPECT_EQ(layer.ReadBits(4), 1);
+    EXPECT_EQ(layer.ReadBits(4), 0);  // uses up the first byte: the second is fetched
   }
   EXPECT_EQ(f.host.counters.CompressedLeft, 0);
 }

@@ -40,13 +40,19 @@ class TByteLayer {
   // CompressedLeft is 0 as soon as the last byte has been fetched. A value that needs more than
   // 31 bits comes back as 0x7FFFFFFF.
   int ReadBits(int n) {
-    if (n <= 24 && bitCount_ > n) {
-      int value = static_cast<int>(bitBuffer_ & ((1u << n) - 1));
-      bitBuffer_ >>= n;
-      bitCount_ -= n;
-      return value;
+    if (n > 24) return ReadBitsSlow(n);
+    if (bitCount_ <= n) {
+      // Up to four bytes straight from the buffer; refills, the end and cancel go the slow way.
+      if (inLen_ - inPos_ < 4) return ReadBitsSlow(n);
+      do {
+        bitBuffer_ |= static_cast<uint32_t>(inBuffer_[inPos_++]) << bitCount_;
+        bitCount_ += 8;
+      } while (bitCount_ <= n);
     }
-    return ReadBitsSlow(n);
+    const int value = static_cast<int>(bitBuffer_ & ((1u << n) - 1));
+    bitBuffer_ >>= n;
+    bitCount_ -= n;
+    return value;
   }
 
   // Appends b to the output buffer and writes the buffer out when it is full.

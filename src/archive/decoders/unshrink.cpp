@@ -23,8 +23,10 @@ void TUnshrinkDecoder::Reset() {
 
 void TUnshrinkDecoder::PartialClear() {
   int n = 0;
-  for (int c = kFirstFree; c < kCodes; ++c)
-    if (childCount_[c] == 0) cleared_[n++] = static_cast<uint16_t>(c);
+  for (int c = kFirstFree; c < kCodes; ++c) {
+    cleared_[n] = static_cast<uint16_t>(c);  // kept only when childless; no branch to mispredict
+    n += childCount_[c] == 0;
+  }
   // Handed back from the largest down, so the smallest freed code comes out first.
   nextFree_ = kCodes;
   while (n > 0) {
@@ -73,7 +75,7 @@ void TUnshrinkDecoder::UnshrinkEntry(TByteLayer& layer) {
     }
 
     // The string is built backwards from the end of the stack, so it lies there in order.
-    int sp = kCodes;
+    int sp = kStackEnd;
     int cur = code;
     if (code > kControlCode && nodes_[code].parent < 0) {
       // A code not yet defined: the previous string followed by its own first byte.
@@ -81,7 +83,7 @@ void TUnshrinkDecoder::UnshrinkEntry(TByteLayer& layer) {
       cur = last;
     }
     while (cur > kControlCode) {
-      if (sp == 0) {
+      if (sp == kStackEnd - kCodes) {
         layer.FlushOutput();
         layer.RaiseDecodeError(kStackOverflow);
         return;
@@ -96,11 +98,11 @@ void TUnshrinkDecoder::UnshrinkEntry(TByteLayer& layer) {
     }
     first = nodes_[cur].suffix;
 
+    stack_[--sp] = first;  // the slot before the stack proper is always there for it
     const uint64_t room = size - layer.OutputCount();
-    const int length = kCodes - sp;  // after the first byte
-    layer.PutByte(first);
+    const int length = kStackEnd - sp;
     if (static_cast<uint64_t>(length) >= room) {
-      layer.PutBytes(stack_ + sp, static_cast<int>(room - 1));
+      layer.PutBytes(stack_ + sp, static_cast<int>(room));
       break;
     }
     layer.PutBytes(stack_ + sp, length);

@@ -27,7 +27,9 @@ class TUnshrinkDecoder {
   uint16_t childCount_[kCodes];
   uint16_t freeList_[kCodes];  // entry for next-free index i at i - 257
   int nextFree_ = 257;
-  uint8_t stack_[kCodes];     // a code's string, filled from the end
+  // A code's string, built from the end: kCodes bytes of stack and one more for its first byte.
+  static constexpr int kStackEnd = kCodes + 1;
+  uint8_t stack_[kStackEnd];
   uint16_t cleared_[kCodes];  // the codes a partial clear collects
 };
 

@@ -15,6 +15,7 @@
 
 #include "archive/decoders/byte_coded_entry.h"
 #include "archive/error_codes.h"
+#include "platform/file_system.h"
 
 using namespace velmaret;
 
@@ -67,42 +68,52 @@ class BenchHost : public TDecodeHost {
   TDecodeCounters counters;
 };
 
+// Reads the central directory only; the entries' data is read from the file as it is decoded,
+// so memory stays at the decoder's buffers whatever the entry size.
 int Decode(const std::string& path, int repeat) {
-  const Bytes file = ReadAll(path);
-  size_t end = file.size() - 22;
-  while (Le(&file[end], 4) != 0x06054b50) --end;
+  TFileStream32 file(path, fmOpenRead | fmShareDenyWrite);
+  const int64_t fileSize = file.Size();
+  Bytes tail(static_cast<size_t>(std::min<int64_t>(fileSize, 65557)));
+  file.Seek(fileSize - static_cast<int64_t>(tail.size()), soFromBeginning);
+  file.ReadBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+  size_t end = tail.size() - 22;
+  while (Le(&tail[end], 4) != 0x06054b50) --end;
+  const uint32_t count = Le(&tail[end + 10], 2);
+  Bytes central(Le(&tail[end + 12], 4));
+  file.Seek(Le(&tail[end + 16], 4), soFromBeginning);
+  file.ReadBuffer(central.data(), static_cast<int64_t>(central.size()));
   struct Entry {
     TEntryInfo info;
     uint32_t crc;
-    Bytes data;
+    int64_t dataOffset;
   };
   std::vector<Entry> entries;
-  size_t central = Le(&file[end + 16], 4);
-  for (uint32_t i = 0, n = Le(&file[end + 10], 2); i < n; ++i) {
-    const uint8_t* c = &file[central];
+  for (size_t i = 0, pos = 0; i < count; ++i) {
+    const uint8_t* c = &central[pos];
     Entry e;
     e.info.Method = Le(c + 10, 2);
     e.crc = Le(c + 16, 4);
     e.info.CompressedSize = Le(c + 20, 4);
     e.info.UncompressedSize = Le(c + 24, 4);
-    const uint8_t* l = &file[Le(c + 42, 4)];
-    const uint8_t* data = l + 30 + Le(l + 26, 2) + Le(l + 28, 2);
-    e.data.assign(data, data + e.info.CompressedSize);
-    if (e.info.Method >= 1 && e.info.Method <= 5) entries.push_back(std::move(e));
-    central += 46 + Le(c + 28, 2) + Le(c + 30, 2) + Le(c + 32, 2);
+    uint8_t local[30];
+    file.Seek(Le(c + 42, 4), soFromBeginning);
+    file.ReadBuffer(local, 30);
+    e.dataOffset = Le(c + 42, 4) + 30 + Le(local + 26, 2) + Le(local + 28, 2);
+    if (e.info.Method >= 1 && e.info.Method <= 5) entries.push_back(e);
+    pos += 46 + Le(c + 28, 2) + Le(c + 30, 2) + Le(c + 32, 2);
   }
   uint64_t total = 0;
   int bad = 0;
   const auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < repeat; ++r) {
-    for (Entry& e : entries) {
+    for (const Entry& e : entries) {
       BenchHost host;
       host.counters.CompressedLeft = static_cast<int64_t>(e.info.CompressedSize);
       host.counters.UncompressedLeft = static_cast<int64_t>(e.info.UncompressedSize);
-      TMemoryStream32 archive(e.data);
+      file.Seek(e.dataOffset, soFromBeginning);
       SinkStream sink;
       TStream32* out = &sink;
-      DecodeByteCodedEntry(host, archive, out, e.info, [&](const std::string&) { ++bad; });
+      DecodeByteCodedEntry(host, file, out, e.info, [&](const std::string&) { ++bad; });
       if ((host.counters.RunningCrc32 ^ 0xFFFFFFFFu) != e.crc) ++bad;
       total += e.info.UncompressedSize;
     }

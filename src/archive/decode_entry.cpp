@@ -1,4 +1,5 @@
 // Decoding an entry with the decoder of its compression method.
+#include "archive/decoders/byte_coded_entry.h"
 #include "archive/decoders/inflate.h"
 #include "archive/decoders/stored_copy.h"
 #include "archive/un_zip.h"
@@ -9,6 +10,8 @@ namespace velmaret {
 namespace {
 
 constexpr uint32_t kStored = 0;
+constexpr uint32_t kShrunk = 1;
+constexpr uint32_t kReducedLast = 5;
 constexpr uint32_t kDeflated = 8;
 constexpr uint32_t kAesMarker = 99;
 
@@ -33,6 +36,14 @@ void TUnZip::DecodeEntry(TStream32& stream) {
   if (method == kAesMarker && dir_.Extra.HasAes()) method = dir_.Extra.AesMethod();
 
   TStream32* out = output_.get();
+  if (method >= kShrunk && method <= kReducedLast) {
+    // These show their own E_RAISE and then write what is left of their output buffer; an
+    // E_RAISE of that last write is not shown and ends the entry.
+    TEntryInfo entry = entry_;
+    entry.Method = method;
+    DecodeByteCodedEntry(*this, stream, out, entry, [](const std::string& m) { ShowMessage(m); });
+    return;
+  }
   try {
     switch (method) {
       case kStored:
@@ -42,7 +53,7 @@ void TUnZip::DecodeEntry(TStream32& stream) {
         InflateEntry(*this, stream, out, entry_, -15, false);
         break;
       default:
-        // Shrunk (1), reduced (2..5), imploded (6) and deflate64 (9) have no decoder yet.
+        // Imploded (6) and deflate64 (9) have no decoder yet.
         ReportError(currentFile_, "", currentVolumeName_, kUnsupportedMethod);
         break;
     }

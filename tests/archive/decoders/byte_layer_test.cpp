@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "byte_coded_support.h"
 #include "decode_run.h"
 
@@ -9,22 +11,29 @@ namespace velmaret {
 namespace {
 
 using test::ByteVector;
-using test::MemoryDecodeHost;
+using test::FakeDecodeHost;
 
 // A layer over given compressed bytes, with the counters DecodeEntry would set.
 struct LayerFixture {
   explicit LayerFixture(ByteVector data, uint64_t size = 0) : archive(data) {
     entry.CompressedSize = data.size();
     entry.UncompressedSize = size;
-    host.counters.CompressedLeft = static_cast<int64_t>(data.size());
-    host.counters.UncompressedLeft = static_cast<int64_t>(size);
-    host.counters.TotalUncompressed = static_cast<int64_t>(size);
-    host.counters.RunRemaining = static_cast<int64_t>(size);
+    host.BeginEntry(entry);
   }
-  MemoryDecodeHost host;
+  std::vector<int64_t> ReadCounts() const {
+    std::vector<int64_t> counts;
+    for (const auto& r : host.reads) counts.push_back(r.count);
+    return counts;
+  }
+  std::vector<int64_t> WriteCounts() const {
+    std::vector<int64_t> counts;
+    for (const auto& w : host.writes) counts.push_back(w.count);
+    return counts;
+  }
+  FakeDecodeHost host;
   TEntryInfo entry;
   TMemoryStream32 archive;
-  TMemoryStream32 sink;
+  test::LimitedStream32 sink;
   TStream32* out = &sink;
 };
 
@@ -76,7 +85,7 @@ TEST(ByteLayerTest, InputIsRefilledInBlocksOfAtMost32768) {
   TByteLayer layer(f.host, f.archive, f.out, f.entry);
   for (size_t i = 0; i < data.size(); ++i) ASSERT_EQ(layer.ReadByte(), data[i]) << i;
   EXPECT_EQ(layer.ReadByte(), -1);
-  EXPECT_EQ(f.host.readRequests, (std::vector<int64_t>{32768, 32768, 4464}));
+  EXPECT_EQ(f.ReadCounts(), (std::vector<int64_t>{32768, 32768, 4464}));
 }
 
 TEST(ByteLayerTest, ArchiveEndingEarlyGivesMinusOne) {
@@ -92,13 +101,16 @@ TEST(ByteLayerTest, OutputIsWrittenWhenFullAndCountersFollowEachWrite) {
   {
     TByteLayer layer(f.host, f.archive, f.out, f.entry);
     for (int i = 0; i < 40000; ++i) layer.PutByte(static_cast<uint8_t>(i));
-    EXPECT_EQ(f.host.writes, (std::vector<int64_t>{32768}));
+    EXPECT_EQ(f.WriteCounts(), (std::vector<int64_t>{32768}));
     layer.FlushOutput();
     EXPECT_EQ(layer.OutputCount(), 40000u);
   }
-  EXPECT_EQ(f.host.writes, (std::vector<int64_t>{32768, 7232}));
-  EXPECT_EQ(f.host.progress, (std::vector<MemoryDecodeHost::Progress>{{40000, 40000, 32768},
-                                                                      {40000, 40000, 40000}}));
+  EXPECT_EQ(f.WriteCounts(), (std::vector<int64_t>{32768, 7232}));
+  ASSERT_EQ(f.host.progress.size(), 2u);
+  EXPECT_EQ(f.host.progress[0].entryDone, 32768);
+  EXPECT_EQ(f.host.progress[0].byArchive, 82);  // RunRemaining is down by 32768 of 40000
+  EXPECT_EQ(f.host.progress[1].entryDone, 40000);
+  EXPECT_EQ(f.host.progress[1].entrySize, 40000);
   EXPECT_EQ(f.host.counters.RunRemaining, 0);
   EXPECT_EQ(f.host.counters.UncompressedLeft, 0);
   EXPECT_EQ(f.sink.Bytes().size(), 40000u);
@@ -106,7 +118,8 @@ TEST(ByteLayerTest, OutputIsWrittenWhenFullAndCountersFollowEachWrite) {
 
 TEST(ByteLayerTest, AWriteOfNothingRaisesAndKeepsTheBufferForAnotherTry) {
   LayerFixture f({}, 3);
-  f.host.failWrites = 1;
+  f.sink.capacity = 0;  // nothing fits: a short write of 0 bytes, not a full disk
+  f.sink.error = EIO;
   TByteLayer layer(f.host, f.archive, f.out, f.entry);
   layer.PutByte('a');
   layer.PutByte('b');
@@ -117,6 +130,7 @@ TEST(ByteLayerTest, AWriteOfNothingRaisesAndKeepsTheBufferForAnotherTry) {
     EXPECT_EQ(e.Code, kErrorWritingFile);
   }
   EXPECT_EQ(f.host.counters.UncompressedLeft, 3);
+  f.sink.capacity = -1;
   layer.FlushOutput();
   EXPECT_EQ(f.sink.Bytes(), test::B("ab"));
   EXPECT_EQ(f.host.counters.UncompressedLeft, 1);
@@ -124,7 +138,7 @@ TEST(ByteLayerTest, AWriteOfNothingRaisesAndKeepsTheBufferForAnotherTry) {
 
 TEST(ByteLayerTest, CancelDuringAWriteStopsTheNextRead) {
   LayerFixture f(ByteVector(100, 0x11), 1);
-  f.host.onProgress = [&] { f.host.cancel = true; };
+  f.host.onProgress = [](FakeDecodeHost& h) { h.cancel = true; };
   {
     TByteLayer layer(f.host, f.archive, f.out, f.entry);
     EXPECT_EQ(layer.ReadByte(), 0x11);

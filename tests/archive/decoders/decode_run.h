@@ -5,13 +5,16 @@
 #include <vector>
 
 #include "archive/decoders/byte_coded_entry.h"
+#include "archive/error_codes.h"
 #include "byte_coded_support.h"
+#include "support/fake_decode_host.h"
 
 namespace velmaret::test {
 
-// One entry decoded through DecodeByteCodedEntry with a memory host; set up host first.
+// One entry decoded through DecodeByteCodedEntry into memory; set up host and sink first.
 struct DecodeRun {
-  MemoryDecodeHost host;
+  FakeDecodeHost host;
+  LimitedStream32 sink;
   std::vector<std::string> shown;  // messages handed to showRaised
   ByteVector output;
 
@@ -21,12 +24,8 @@ struct DecodeRun {
     entry.Method = method;
     entry.CompressedSize = compressed.size();
     entry.UncompressedSize = size;
-    host.counters.CompressedLeft = static_cast<int64_t>(compressed.size());
-    host.counters.UncompressedLeft = static_cast<int64_t>(size);
-    host.counters.TotalUncompressed = static_cast<int64_t>(size);
-    host.counters.RunRemaining = static_cast<int64_t>(size);
+    host.BeginEntry(entry);
     TMemoryStream32 archive(compressed);
-    TMemoryStream32 sink;
     TStream32* out = &sink;
     try {
       DecodeByteCodedEntry(host, archive, out, entry,

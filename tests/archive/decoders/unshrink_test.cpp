@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "decode_run.h"
 #include "support/test_support.h"
 
@@ -99,7 +101,7 @@ TEST(UnshrinkTest, ControlCodeWithAnotherSubCodeIsBadBlock) {
     run.Run(1, ShrinkWriter().Literals("ab").Code(256).Code(sub).Literals("cd").Bytes(), 4);
     EXPECT_EQ(run.output, B("ab")) << sub;
     EXPECT_EQ(run.shown, std::vector<std::string>{"Bad block"}) << sub;
-    EXPECT_EQ(run.host.raised, std::vector<int32_t>{kBadBlock});
+    EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kBadBlock});
   }
 }
 
@@ -136,7 +138,8 @@ TEST(UnshrinkTest, ACodeChainingToItselfIsStackOverflowAfterTheOutputSoFar) {
   run.Run(1, ShrinkWriter().Literals("a").Code(257).Clear().Literals("b").Code(257).Bytes(), 100);
   EXPECT_EQ(run.output, B("aaab"));
   EXPECT_EQ(run.shown, std::vector<std::string>{"Stack overflow"});
-  EXPECT_EQ(run.host.writes, std::vector<int64_t>{4});
+  ASSERT_EQ(run.host.writes.size(), 1u);
+  EXPECT_EQ(run.host.writes[0].count, 4);
 }
 
 TEST(UnshrinkTest, OutputStopsAtTheDeclaredSize) {
@@ -152,14 +155,35 @@ TEST(UnshrinkTest, CancelledRunOnlyReportsAndStops) {
   run.Run(1, ShrinkWriter().Literals("abc").Bytes(), 3);
   EXPECT_TRUE(run.output.empty());
   EXPECT_TRUE(run.shown.empty());
-  EXPECT_EQ(run.host.raised, std::vector<int32_t>{kBadBlock});  // the first read already fails
+  // The first read already fails; the cancelled run only reports.
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kUserCanceled});
+}
+
+TEST(UnshrinkTest, AFullDiskIsShownOnceAndTheLastWriteRaisesPastTheDecoder) {
+  ShrinkWriter w;
+  w.Literals("a");
+  for (uint32_t code = 257; code <= 600; ++code) {
+    if (code == 512) w.Wider();
+    w.Code(code);  // each one a longer run of a
+  }
+  DecodeRun run;
+  run.sink.capacity = 100;  // ENOSPC after 100 bytes
+  run.Run(1, w.Bytes(), 40000);
+  EXPECT_EQ(run.shown, std::vector<std::string>{"Disk full"});
+  EXPECT_EQ(run.finalRaise, "Disk full");  // the same buffer, tried again
+  ASSERT_EQ(run.host.writes.size(), 2u);
+  EXPECT_EQ(run.host.writes[1].count, 32768);
+  EXPECT_EQ(run.output.size(), 100u);
 }
 
 TEST(UnshrinkTest, AFailedFinalWriteLeavesDecodeByteCodedEntry) {
   DecodeRun run;
-  run.host.failWrites = 1;
+  run.sink.capacity = 0;
+  run.sink.error = EIO;
   run.Run(1, ShrinkWriter().Literals("abc").Bytes(), 3);
   EXPECT_TRUE(run.shown.empty());
+  // The short write reports, the flush raises.
+  EXPECT_EQ(run.host.ErrorCodes(), (std::vector<int32_t>{kErrorWritingFile, kErrorWritingFile}));
   EXPECT_EQ(run.finalRaise, "Error writing to file");
 }
 

@@ -52,11 +52,22 @@ row() {  # name, ours "t rss", unzip "t rss"
   fi
 }
 
-echo "median of $runs runs; output to a sink (ours) or /dev/null (unzip -p)"
+echo "median of $runs runs; decode rows: output to a sink (ours) or /dev/null (unzip -p)"
 row "big_shrink.zip (1.06 MB)" "$(measure "$driver" decode "$legacy/big_shrink.zip" 1)" \
   "$(measure unzip -p "$legacy/big_shrink.zip")"
 row "64x journal shrunk (67.8 MB)" "$(measure "$driver" decode "$work/big64_shrink.zip" 1)" \
   "$(measure unzip -p "$work/big64_shrink.zip")"
+
+# The whole road: velmaret-cli extract against unzip, both writing the file.
+cli="$work/build/velmaret-cli"
+extract_ours() { rm -rf "$work/o1" && "$cli" extract -d "$work/o1" "$1"; }
+extract_unzip() { rm -rf "$work/o2" && unzip -o -q -d "$work/o2" "$1"; }
+export -f extract_ours extract_unzip
+export cli work
+row "extract big_shrink.zip (files)" "$(measure bash -c 'extract_ours "$0"' "$legacy/big_shrink.zip")" \
+  "$(measure bash -c 'extract_unzip "$0"' "$legacy/big_shrink.zip")"
+row "extract 64x journal (files)" "$(measure bash -c 'extract_ours "$0"' "$work/big64_shrink.zip")" \
+  "$(measure bash -c 'extract_unzip "$0"' "$work/big64_shrink.zip")"
 
 reduced=()
 for f in "$legacy"/*reduce*.zip "$legacy"/suite_reduce2.jar; do

@@ -44,7 +44,7 @@ const std::vector<Decoded>& Legacy() {
   return all;
 }
 
-TEST(LegacyFixturesTest, EveryIntactEntryDecodesByteForByte) {
+TEST(ByteCodedFixturesTest, EveryIntactEntryDecodesByteForByte) {
   size_t listed = 0;
   for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv")))
     listed += line.method >= 1 && line.method <= 5;
@@ -65,14 +65,14 @@ const Decoded& Find(const std::string& archive) {
   throw std::runtime_error("missing fixture " + archive);
 }
 
-TEST(LegacyFixturesTest, UnknownShrinkSubCodeIsBadBlockAndTheCrcFails) {
+TEST(ByteCodedFixturesTest, UnknownShrinkSubCodeIsBadBlockAndTheCrcFails) {
   const Decoded& d = Find("bad_shrink_ctrl.zip");
   EXPECT_EQ(d.shown, std::vector<std::string>{"Bad block"});
   EXPECT_LT(d.output.size(), d.line.uncompressedSize);
   EXPECT_NE(d.crc, d.line.crc);
 }
 
-TEST(LegacyFixturesTest, TruncatedReducedEntryStopsQuietlyAndTheCrcFails) {
+TEST(ByteCodedFixturesTest, TruncatedReducedEntryStopsQuietlyAndTheCrcFails) {
   const Decoded& d = Find("bad_reduce_truncated.zip");
   EXPECT_TRUE(d.shown.empty());
   EXPECT_TRUE(d.finalRaise.empty());

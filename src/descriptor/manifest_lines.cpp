@@ -15,7 +15,18 @@ constexpr char kLineFeed = 10;
 constexpr char kCarriageReturn = 13;
 constexpr char kCtrlZ = 26;
 
-bool IsSpecial(char c) { return c == kLineFeed || c == kCarriageReturn || c == kCtrlZ; }
+// The length of the run before the first LF, CR or Ctrl-Z (size when there is none). Three
+// memchr scans bounded by the line's end keep the copy at memory speed.
+size_t FirstSpecial(const char* data, size_t size) {
+  size_t limit = size;
+  if (const void* lf = std::memchr(data, kLineFeed, limit))
+    limit = static_cast<size_t>(static_cast<const char*>(lf) - data);
+  if (const void* cr = std::memchr(data, kCarriageReturn, limit))
+    limit = static_cast<size_t>(static_cast<const char*>(cr) - data);
+  if (const void* z = std::memchr(data, kCtrlZ, limit))
+    limit = static_cast<size_t>(static_cast<const char*>(z) - data);
+  return limit;
+}
 
 }  // namespace
 
@@ -58,10 +69,9 @@ bool TManifestReader::CopyLine(TTextWriter& out) {
   }
   while (Fill()) {
     const char* data = buffer_.data();
-    size_t run = pos_;
-    while (run < end_ && !IsSpecial(data[run])) ++run;
-    out.Write(data + pos_, run - pos_);
-    pos_ = run;
+    size_t run = FirstSpecial(data + pos_, end_ - pos_);
+    out.Write(data + pos_, run);
+    pos_ += run;
     if (pos_ == end_) continue;
     char c = data[pos_++];
     if (c == kLineFeed) break;

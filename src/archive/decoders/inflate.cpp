@@ -1,59 +1,78 @@
-// TEMPORARY stand-in until the inflate decoder lands on main; main's version replaces it.
 #include "archive/decoders/inflate.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <vector>
+#include <memory>
 
+#include "archive/decoders/decompress_stream.h"
+#include "archive/decoders/deflate64.h"
 #include "archive/error_codes.h"
 
 namespace velmaret {
 
+namespace {
+
+constexpr int64_t kChunk = 32768;
+
+}  // namespace
+
 void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,
-                  int windowBits, bool) {
-  z_stream zs{};
-  if (inflateInit2(&zs, windowBits) != Z_OK) return;
-  std::vector<uint8_t> in(32768), buf(32768);
-  int64_t left = static_cast<int64_t>(entry.UncompressedSize);
-  int64_t compressedLeft = static_cast<int64_t>(entry.CompressedSize);
-  auto& c = host.Counters();
-  while (left > 0 && !host.Cancel()) {
-    zs.next_out = buf.data();
-    zs.avail_out = static_cast<uInt>(std::min<int64_t>(left, 32768));
-    uInt want = zs.avail_out;
-    int status = Z_OK;
-    while (zs.avail_out > 0) {
-      if (zs.avail_in == 0) {
-        int64_t n = archive.Read(in.data(), std::min<int64_t>(compressedLeft, 32768));
-        if (n > 0) compressedLeft -= n;
-        zs.next_in = in.data();
-        zs.avail_in = static_cast<uInt>(n > 0 ? n : 0);
-      }
-      status = inflate(&zs, Z_NO_FLUSH);
-      if (status != Z_OK) break;
-    }
-    int64_t g = want - zs.avail_out;
-    if (g > 0) {
-      try {
-        host.WriteBlock(out, buf.data(), false, 32, g, true);
-      } catch (const E_RAISE&) {
-      }
-      c.RunRemaining -= g;
-      c.UncompressedLeft -= g;
-      left -= g;
-    }
-    if (g <= 0 || status != Z_OK) {
-      if (status == Z_STREAM_END && g > 0 && left == 0) break;
-      if (g <= 0 || status != Z_STREAM_END) {
-        c.RunRemaining -= left;
-        c.UncompressedLeft -= left;
-        break;
-      }
-    }
+                  int windowBits, bool deflate64Mode) {
+  if (deflate64Mode) {
+    Inflate64Entry(host, archive, out, entry);
+    return;
   }
-  archive.Seek(-static_cast<int64_t>(zs.avail_in), soFromCurrent);
-  inflateEnd(&zs);
+  TDecodeCounters& counters = host.Counters();
+  const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
+  const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
+
+  // Deciphering is not part of this build, so the stream is never given an encryption kind.
+  TDecompressStream stream(archive, 0, windowBits);
+  stream.SetInputLimit(compressedSize);
+  int64_t inSize = std::min(compressedSize, kChunk);
+  int64_t want = std::min(uncompressedSize, kChunk);
+  int64_t left = uncompressedSize;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+
+  // left counts the bytes not yet decoded: a chunk cut short by the end of the stream is followed
+  // by one more that finds the end, and the rest of the entry is charged exactly once.
+  while (left > 0 && !host.Cancel()) {
+    host.ProcessMessages();
+    int64_t got = 0;
+    try {
+      got = stream.ReadChunk(buffer.get(), inSize, want);
+      if (got > 0) {
+        // Counted before the write: a chunk whose write fails has still been processed.
+        counters.RunRemaining -= got;
+        counters.UncompressedLeft -= got;
+        if (host.WriteBlock(out, buffer.get(), false, kCrc32, got, true) == 0)
+          host.RaiseDecodeError(kErrorWritingFile);
+      } else {
+        // A multi-volume archive would go on in its next volume after writing what this chunk
+        // decoded; no further volume can be opened here, so the entry ends all the same.
+        int64_t part = 0;
+        if (got == Z_BUF_ERROR && IsMultiVolume(host.ArcType()) &&
+            static_cast<int64_t>(stream.TotalOut()) < uncompressedSize)
+          part = std::min(stream.LastChunkProduced(), left);
+        // Stream end with nothing produced, or a failure: the rest of the entry is charged at once.
+        counters.RunRemaining -= left;
+        counters.UncompressedLeft -= left;
+        counters.CompressedLeft = 0;
+        if (part > 0 && host.WriteBlock(out, buffer.get(), false, kCrc32, part, true) == 0)
+          host.RaiseDecodeError(kErrorWritingFile);
+      }
+      host.ReportProgress(counters.TotalUncompressed, uncompressedSize,
+                          uncompressedSize - counters.UncompressedLeft);
+    } catch (const EWriteError&) {
+      throw;
+    } catch (...) {
+      // A failed write has been reported through the error event; decoding goes on, and the
+      // entry's CRC check tells the outcome.
+    }
+    if (got <= 0) break;
+    left -= got;
+    inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kChunk);
+    want = std::min(left, kChunk);
+  }
 }
 
 }  // namespace velmaret

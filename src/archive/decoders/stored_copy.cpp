@@ -1,26 +1,30 @@
-// TEMPORARY stand-in until the stored copy lands on main; main's version replaces it.
 #include "archive/decoders/stored_copy.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace velmaret {
 
 int64_t CopyStored(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,
                    int crcKind) {
-  int64_t remaining = static_cast<int64_t>(entry.UncompressedSize);
-  int64_t block = std::min<int64_t>(remaining, 32768);
-  std::vector<uint8_t> buffer(static_cast<size_t>(block));
+  constexpr int64_t kBlock = 32768;
+  TDecodeCounters& counters = host.Counters();
+  const auto size = static_cast<int64_t>(entry.UncompressedSize);
+  int64_t remaining = size;
+  if (remaining <= 0) return 0;
+  int64_t block = std::min(remaining, kBlock);
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[block]);
+  const bool enciphered = (entry.Flags & 1) != 0;
   while (remaining > 0) {
-    int64_t n = host.ReadBlock(archive, buffer.data(), false, 0, block);
+    int64_t n = host.ReadBlock(archive, buffer.get(), false, kCrcNone, block);
     if (n <= 0) break;
     remaining -= n;
-    host.Counters().RunRemaining -= n;
-    host.WriteBlock(out, buffer.data(), entry.Flags & 1, crcKind, n, true);
-    host.ReportProgress(host.Counters().TotalUncompressed, entry.UncompressedSize,
-                        entry.UncompressedSize - remaining);
+    counters.RunRemaining -= n;
+    // A failed write has its own handling (report, or "Disk full" raised).
+    host.WriteBlock(out, buffer.get(), enciphered, crcKind, n, true);
+    host.ReportProgress(counters.TotalUncompressed, size, size - remaining);
     if (host.Cancel()) break;
-    if (remaining <= 32768) block = remaining;
+    if (remaining <= kBlock) block = remaining;
   }
   return remaining;
 }

@@ -1,0 +1,85 @@
+#include "archive/decoders/decompress_stream.h"
+
+#include <algorithm>
+
+namespace velmaret {
+
+TDecompressStream::TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits)
+    : source_(&source),
+      sourcePosition_(source.Position()),
+      input_(new uint8_t[kInputBufferSize]),
+      encryptionKind_(encryptionKind) {
+  stream_.next_in = input_.get();
+  stream_.avail_in = 0;
+  initStatus_ = TDecompressStream::InitInflater(windowBits);
+  initialised_ = initStatus_ == Z_OK;
+}
+
+TDecompressStream::~TDecompressStream() {
+  // Give back what was read but not consumed, counted from where the last read ended (the
+  // source may have been moved since).
+  if (stream_.avail_in > 0)
+    source_->Seek(sourcePosition_ - static_cast<int64_t>(stream_.avail_in), soFromBeginning);
+  TDecompressStream::EndInflater();
+}
+
+int TDecompressStream::InitInflater(int windowBits) { return inflateInit2(&stream_, windowBits); }
+
+int TDecompressStream::ResetInflater() {
+  if (!initialised_) return initStatus_;
+  endReached_ = false;
+  return inflateReset(&stream_);
+}
+
+int TDecompressStream::EndInflater() {
+  if (!initialised_) return Z_OK;
+  initialised_ = false;
+  return inflateEnd(&stream_);
+}
+
+int64_t TDecompressStream::ReadChunk(uint8_t* buffer, int64_t inSize, int64_t count) {
+  lastProduced_ = 0;
+  if (!initialised_) return initStatus_ != Z_OK ? initStatus_ : Z_STREAM_ERROR;
+  // After the end the inflater only answers stream end: read nothing more.
+  if (count <= 0 || endReached_) return 0;
+  const auto want = static_cast<uInt>(std::min<int64_t>(count, 0x40000000));
+  stream_.next_out = buffer;
+  stream_.avail_out = want;
+  if (source_->Position() != sourcePosition_) source_->Seek(sourcePosition_, soFromBeginning);
+  const int64_t piece = std::clamp<int64_t>(inSize, 0, kInputBufferSize);
+  int status = Z_OK;
+  while (stream_.avail_out > 0) {
+    if (stream_.avail_in == 0) {
+      int64_t size = std::min(piece, inputLimit_ - bytesRead_);
+      int64_t n = size > 0 ? source_->Read(input_.get(), size) : 0;
+      if (n < 0) n = 0;
+      bytesRead_ += n;
+      stream_.next_in = input_.get();
+      stream_.avail_in = static_cast<uInt>(n);
+      sourcePosition_ = source_->Position();
+      // Deciphering (encryptionKind_ != 0) belongs to the entry-decryption subsystem, which
+      // this build does not have: enciphered entries never reach the decoders.
+    }
+    status = inflate(&stream_, Z_NO_FLUSH);
+    if (status == Z_STREAM_END) {
+      endReached_ = true;
+      break;
+    }
+    if (status < 0) break;
+  }
+  lastProduced_ = static_cast<int64_t>(want - stream_.avail_out);
+  if (status < 0 && status != Z_STREAM_END) return status;
+  return lastProduced_;
+}
+
+int64_t TDecompressStream::Read(void* buffer, int64_t count) {
+  int64_t n = ReadChunk(static_cast<uint8_t*>(buffer), 32768, count);
+  return n > 0 ? n : 0;
+}
+
+int64_t TDecompressStream::Seek(int64_t offset, int origin) {
+  if (offset == 0 && origin == soFromCurrent) return static_cast<int64_t>(stream_.total_out);
+  return -1;
+}
+
+}  // namespace velmaret

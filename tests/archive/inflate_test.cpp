@@ -1,0 +1,253 @@
+#include "archive/decoders/inflate.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "archive/decoders/decompress_stream.h"
+#include "archive/error_codes.h"
+#include "support/fake_decode_host.h"
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using test::Bytes;
+using test::FakeDecodeHost;
+using test::LimitedStream32;
+
+// Text-like content that deflates to a fraction of its size but not to nothing.
+Bytes Text(size_t size) {
+  Bytes bytes;
+  bytes.reserve(size);
+  uint32_t seed = 12345;
+  while (bytes.size() < size) {
+    seed = seed * 1103515245 + 12345;
+    std::string word = "w" + std::to_string((seed >> 16) % 5000) + ((seed & 0x100) ? "\n" : " ");
+    bytes.insert(bytes.end(), word.begin(), word.end());
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+const Bytes kPrefix = test::ToBytes("PK-local-header");
+const Bytes kNext = test::ToBytes("PK\x03\x04 next record");
+
+// An archive stream holding a prefix, the deflate data and the next record, positioned at the
+// deflate data.
+struct Archive {
+  explicit Archive(const Bytes& deflated) {
+    Bytes bytes = kPrefix;
+    bytes.insert(bytes.end(), deflated.begin(), deflated.end());
+    bytes.insert(bytes.end(), kNext.begin(), kNext.end());
+    stream = TMemoryStream32(bytes);
+    stream.SetPosition(static_cast<int64_t>(kPrefix.size()));
+    dataEnd = static_cast<int64_t>(kPrefix.size() + deflated.size());
+  }
+  TMemoryStream32 stream;
+  int64_t dataEnd;
+};
+
+TEntryInfo DeflatedEntry(uint64_t compressed, uint64_t uncompressed) {
+  TEntryInfo entry;
+  entry.Method = 8;
+  entry.CompressedSize = compressed;
+  entry.UncompressedSize = uncompressed;
+  return entry;
+}
+
+struct InflateRun {
+  FakeDecodeHost host;
+  LimitedStream32 outFile;
+  TStream32* out = &outFile;
+
+  void Inflate(Archive& archive, const TEntryInfo& entry) {
+    host.BeginEntry(entry);
+    InflateEntry(host, archive.stream, out, entry, -15, false);
+  }
+  std::vector<int64_t> Writes() const {
+    std::vector<int64_t> sizes;
+    for (const auto& w : host.writes) sizes.push_back(w.count);
+    return sizes;
+  }
+};
+
+TEST(InflateEntryTest, EmptyEntryReadsAndWritesNothing) {
+  Archive archive(test::DeflateRaw({}));
+  InflateRun run;
+  run.Inflate(archive, DeflatedEntry(2, 0));
+  EXPECT_TRUE(run.host.writes.empty());
+  EXPECT_TRUE(run.host.progress.empty());
+  EXPECT_EQ(archive.stream.Position(), static_cast<int64_t>(kPrefix.size()));
+}
+
+TEST(InflateEntryTest, StreamEndingAtTheSizeWritesChunksAndLeavesTheArchiveAfterTheData) {
+  Bytes data = Text(100000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
+
+  EXPECT_EQ(run.outFile.Bytes(), data);
+  EXPECT_EQ(run.Writes(), (std::vector<int64_t>{32768, 32768, 32768, 1696}));
+  EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(data));
+  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+  EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
+  EXPECT_EQ(run.host.counters.RunRemaining, 0);
+  EXPECT_EQ(run.host.progress.back().byArchive, 100);
+  EXPECT_EQ(run.host.processMessagesCalls, 4);
+  EXPECT_TRUE(run.host.errors.empty());
+}
+
+TEST(InflateEntryTest, StreamEndingBeforeTheSizeChargesTheRestOnce) {
+  Bytes data = Text(50000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.Inflate(archive, DeflatedEntry(deflated.size(), 70000));
+
+  EXPECT_EQ(run.outFile.Bytes(), data);
+  EXPECT_EQ(run.Writes(), (std::vector<int64_t>{32768, 17232}));
+  EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
+  EXPECT_EQ(run.host.counters.RunRemaining, 0);
+  EXPECT_EQ(run.host.counters.CompressedLeft, 0);
+  EXPECT_EQ(run.host.progress.size(), 3u);
+  EXPECT_EQ(run.host.progress.back().byFile, 100);
+  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+}
+
+TEST(InflateEntryTest, StreamGoingOnAfterTheSizeStopsAtTheSize) {
+  Bytes data = Text(50000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.Inflate(archive, DeflatedEntry(deflated.size(), 40000));
+  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + 40000));
+  EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
+}
+
+TEST(InflateEntryTest, StreamNeedingMoreThanTheCompressedSizeEndsTheEntry) {
+  // Incompressible data: a chunk of output takes more than one read of input.
+  Bytes data(200000);
+  uint32_t seed = 1;
+  for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
+  Bytes deflated = test::DeflateRaw(data);
+  const size_t cut = 40000;  // the first chunk already needs a second read
+  Archive archive(deflated);
+  InflateRun run;
+  run.Inflate(archive, DeflatedEntry(cut, data.size()));
+
+  // What was decoded before the input ran out is written; no byte beyond the cut is used.
+  const Bytes& written = run.outFile.Bytes();
+  ASSERT_GT(written.size(), 0u);
+  ASSERT_LT(written.size(), data.size());
+  EXPECT_EQ(written, Bytes(data.begin(), data.begin() + written.size()));
+  EXPECT_NE(run.host.FinalCrc(), test::Crc32Of(data));
+  EXPECT_EQ(archive.stream.Position(), static_cast<int64_t>(kPrefix.size() + cut));
+  EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
+  EXPECT_EQ(run.host.counters.RunRemaining, 0);
+  EXPECT_TRUE(run.host.errors.empty());  // the CRC check reports the damage
+}
+
+TEST(InflateEntryTest, DamagedDataEndsTheEntryQuietly) {
+  Bytes data = Text(100000);
+  Bytes deflated = test::DeflateRaw(data);
+  for (size_t i = 100; i < 140; ++i) deflated[i] = 0xFF;
+  Archive archive(deflated);
+  InflateRun run;
+  run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
+  EXPECT_NE(run.host.FinalCrc(), test::Crc32Of(data));
+  EXPECT_EQ(run.host.counters.RunRemaining, 0);
+  EXPECT_TRUE(run.host.errors.empty());
+}
+
+TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
+  Bytes data = Text(300000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.host.onProcessMessages = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
+  run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
+  EXPECT_EQ(run.outFile.Bytes(), data);
+  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+}
+
+TEST(InflateEntryTest, FullDiskReportsEachFailingChunkAndGoesOnToTheEnd) {
+  Bytes data = Text(200000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.outFile.capacity = 40000;
+  run.outFile.error = ENOSPC;
+  EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
+
+  // Chunk 2 fills the disk; chunks 3 to 7 write nothing.
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(6, kDiskFull));
+  EXPECT_EQ(run.host.writes.size(), 7u);
+  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + 40000));
+  EXPECT_EQ(run.host.extractedCount, 0);
+  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+  EXPECT_EQ(run.host.counters.RunRemaining, 0);
+}
+
+TEST(InflateEntryTest, ShortWritesAreReportedAndDecodingGoesOn) {
+  Bytes data = Text(100000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.outFile.capacity = 0;
+  run.outFile.error = EIO;
+  EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
+  // Each chunk: the short write's report, then the raise of a write that wrote nothing.
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(8, kErrorWritingFile));
+  EXPECT_EQ(run.host.writes.size(), 4u);
+}
+
+TEST(InflateEntryTest, CancelStopsBeforeTheNextChunk) {
+  Bytes data = Text(200000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  InflateRun run;
+  run.host.onProgress = [](FakeDecodeHost& h) { h.cancel = true; };
+  run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
+  EXPECT_EQ(run.host.writes.size(), 1u);
+  EXPECT_LT(archive.stream.Position(), archive.dataEnd);
+}
+
+TEST(DecompressStreamTest, GivesBackUnconsumedInputWhenFreed) {
+  Bytes data = Text(1000);
+  Bytes deflated = test::DeflateRaw(data);
+  Archive archive(deflated);
+  Bytes out(2000);
+  {
+    TDecompressStream stream(archive.stream, 0, -15);
+    // A read of 32768 takes the next record as well.
+    EXPECT_EQ(stream.ReadChunk(out.data(), 32768, 2000), 1000);
+    EXPECT_TRUE(stream.EndReached());
+    EXPECT_EQ(stream.TotalIn(), deflated.size());
+    EXPECT_EQ(stream.ReadChunk(out.data(), 32768, 2000), 0);
+  }
+  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+}
+
+TEST(DecompressStreamTest, AnswersTheInflaterStatus) {
+  TMemoryStream32 empty;
+  uint8_t out[16];
+  TDecompressStream noInput(empty, 0, -15);
+  EXPECT_EQ(noInput.ReadChunk(out, 32768, 16), Z_BUF_ERROR);
+  EXPECT_EQ(noInput.ReadChunk(out, 0, 16), Z_BUF_ERROR);
+
+  TMemoryStream32 junk(Bytes(64, 0xFF));
+  TDecompressStream damaged(junk, 0, -15);
+  EXPECT_EQ(damaged.ReadChunk(out, 32768, 16), Z_DATA_ERROR);
+  EXPECT_EQ(damaged.ReadChunk(out, 32768, 16), Z_DATA_ERROR);
+
+  TDecompressStream badWindow(junk, 0, -99);
+  EXPECT_EQ(badWindow.ReadChunk(out, 32768, 16), Z_STREAM_ERROR);
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -75,6 +75,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
 
+  const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
   uint32_t delta = 0;
   int64_t headerPos = dir_.StartOffset;
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
@@ -102,7 +103,12 @@ int TUnZip::ReadDirectory(TStream32& stream) {
         record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
 
         bool good = true;
-        if (!multiVolume) {
+        if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
+          // Only the volume that was assigned, the last one, can be read: an entry that starts
+          // in another is reported and left out, and the entries of the last volume still come.
+          ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+          good = false;
+        } else if (!multiVolume) {
           auto at = static_cast<int64_t>(record.LocalHeaderOffset);
           good = ReadRecordAt(stream, at, dir_.LocalHeader) == TLocalHeader::kSize &&
                  IsLocalHeader(dir_.LocalHeader);

@@ -100,6 +100,27 @@ TEST(FileStreamTest, ReadNotificationLowersTheCounterByTheCountAskedFor) {
   EXPECT_EQ(notified, 1);
 }
 
+TEST(HandleStreamTest, StartsAtTheHandlesOffsetAndLeavesItThere) {
+  TempDir dir;
+  test::WriteFile(dir / "f", "abcdef");
+  int fd = ::open((dir / "f").c_str(), O_RDWR);
+  ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+  {
+    THandleStream32 stream(fd);
+    EXPECT_EQ(stream.Position(), 2);
+    char buf[2];
+    ASSERT_EQ(stream.Read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "cd");
+    EXPECT_EQ(stream.Write("XY", 2), 2);
+    EXPECT_EQ(stream.Position(), 6);
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 2);
+  char c;
+  EXPECT_EQ(::read(fd, &c, 1), 1);  // freeing a handle stream does not close the handle
+  ::close(fd);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "f")), "abcdXY");
+}
+
 TEST(FileStreamTest, FullDiskIsToldApartFromOtherWriteFailures) {
   THandleStream32 full(::open("/dev/full", O_WRONLY));
   EXPECT_EQ(full.Write("abc", 3), 0);

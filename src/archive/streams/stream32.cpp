@@ -45,6 +45,11 @@ int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
   return copied;
 }
 
+THandleStream32::THandleStream32(int handle) : handle_(handle) {
+  // A handle that cannot seek (or none) starts at 0.
+  position_ = std::max<int64_t>(FileSeek(handle_, 0, soFromCurrent), 0);
+}
+
 THandleStream32::~THandleStream32() { handle_ = -1; }
 
 int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {

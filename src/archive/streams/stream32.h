@@ -55,10 +55,12 @@ class TStream32 {
 };
 
 // A stream over a file descriptor. Small reads are served from a read-ahead buffer, so walking
-// many small records costs one system call per buffer, not one per record.
+// many small records costs one system call per buffer, not one per record. The stream starts at
+// the handle's current offset; from then on it reads and writes at its own position, so the
+// handle's offset is left where it was.
 class THandleStream32 : public TStream32 {
  public:
-  explicit THandleStream32(int handle) : handle_(handle) {}
+  explicit THandleStream32(int handle);
   ~THandleStream32() override;
 
   int Handle() const { return handle_; }

@@ -8,6 +8,7 @@
 
 #include "archive/streams/stream32.h"
 #include "platform/file_system.h"
+#include "platform/ui_hooks.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -119,6 +120,40 @@ TEST(HandleStreamTest, StartsAtTheHandlesOffsetAndLeavesItThere) {
   EXPECT_EQ(::read(fd, &c, 1), 1);  // freeing a handle stream does not close the handle
   ::close(fd);
   EXPECT_EQ(test::ToString(test::ReadFile(dir / "f")), "abcdXY");
+}
+
+TEST(CopyFromStreamTest, CopiesInChunksUntilCancelled) {
+  TempDir dir;
+  test::Bytes data(300000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+  test::WriteFile(dir / "src", data);
+  TFileStream32 source(dir / "src", fmOpenRead | fmShareDenyWrite);
+
+  {  // count 0: the whole source from its start, in three chunks
+    TFileStream32 out(dir / "all", fmCreate);
+    source.SetPosition(1000);
+    EXPECT_EQ(out.CopyFromStream(source, 0), 300000);
+  }
+  EXPECT_EQ(test::ReadFile(dir / "all"), data);
+
+  {  // the cancel flag is looked at before each chunk
+    TFileStream32 out(dir / "part", fmCreate);
+    bool cancel = false;
+    int chunks = 0;
+    out.CancelFlag = &cancel;
+    GetUiHooks().processMessages = [&] { cancel = ++chunks == 2; };
+    source.SetPosition(0);
+    EXPECT_EQ(out.CopyFromStream(source, 0), 131072);
+    GetUiHooks().processMessages = nullptr;
+  }
+
+  TFileStream32 out(dir / "short", fmCreate);
+  source.SetPosition(299990);
+  EXPECT_THROW(out.CopyFromStream(source, 20), EReadError);
+  // A source without a size, and a negative count, copy nothing.
+  TFileStream32 missing(dir / "missing", fmOpenRead);
+  EXPECT_EQ(out.CopyFromStream(missing, 0), 0);
+  EXPECT_EQ(out.CopyFromStream(source, -5), 0);
 }
 
 TEST(FileStreamTest, FullDiskIsToldApartFromOtherWriteFailures) {

@@ -31,6 +31,8 @@ int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
     source.SetPosition(0);
     count = source.Size();
   }
+  // A negative count (or a source whose size cannot be taken) leaves nothing to copy.
+  if (count <= 0) return 0;
   constexpr int64_t kChunk = 131072;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kChunk)));
   int64_t copied = 0;

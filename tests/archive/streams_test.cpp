@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 #include "archive/streams/stream32.h"
 #include "platform/file_system.h"
@@ -120,6 +121,9 @@ TEST(HandleStreamTest, StartsAtTheHandlesOffsetAndLeavesItThere) {
   EXPECT_EQ(::read(fd, &c, 1), 1);  // freeing a handle stream does not close the handle
   ::close(fd);
   EXPECT_EQ(test::ToString(test::ReadFile(dir / "f")), "abcdXY");
+  // The stream owning a handle is its only owner: it cannot be copied.
+  EXPECT_FALSE(std::is_copy_constructible_v<TFileStream32>);
+  EXPECT_FALSE(std::is_copy_assignable_v<TFileStream32>);
 }
 
 TEST(CopyFromStreamTest, CopiesInChunksUntilCancelled) {

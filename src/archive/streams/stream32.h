@@ -62,6 +62,9 @@ class THandleStream32 : public TStream32 {
  public:
   explicit THandleStream32(int handle);
   ~THandleStream32() override;
+  // A copy would share the handle and, for the streams that own theirs, close it twice.
+  THandleStream32(const THandleStream32&) = delete;
+  THandleStream32& operator=(const THandleStream32&) = delete;
 
   int Handle() const { return handle_; }
   int64_t Read(void* buffer, int64_t count) override;

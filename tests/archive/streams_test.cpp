@@ -30,6 +30,10 @@ TEST(FileStreamTest, InvalidModesFail) {
   test::WriteFile(dir / "f", "abc");
   EXPECT_EQ(TFileStream32(dir / "f", 0x03).Handle(), -1);  // access 3
   EXPECT_EQ(TFileStream32(dir / "f", 0x50).Handle(), -1);  // sharing 5
+  // Opening with write access never creates.
+  EXPECT_EQ(TFileStream32(dir / "new", fmOpenWrite).Handle(), -1);
+  EXPECT_FALSE(test::PathExists(dir / "new"));
+  EXPECT_GE(TFileStream32(dir / "f", fmOpenReadWrite | fmShareExclusive).Handle(), 0);
   EXPECT_GE(TFileStream32(dir / "f", 0x40).Handle(), 0);
   EXPECT_GE(TFileStream32(dir / "f", 0x20).Handle(), 0);
 }
@@ -158,6 +162,29 @@ TEST(CopyFromStreamTest, CopiesInChunksUntilCancelled) {
   TFileStream32 missing(dir / "missing", fmOpenRead);
   EXPECT_EQ(out.CopyFromStream(missing, 0), 0);
   EXPECT_EQ(out.CopyFromStream(source, -5), 0);
+}
+
+// Unlike a handle stream, it notifies also after an empty read, as long as the run has bytes to
+// come, and lowers the run's count by the count asked for.
+TEST(TempFileStreamTest, NotifiesWhileTheRunHasBytesToCome) {
+  TempDir dir;
+  test::WriteFile(dir / "vol", "abcdef");
+  int64_t runRemaining = 9;
+  int notified = 0;
+  TTempFileStream stream(runRemaining, fmOpenRead | fmShareDenyWrite, dir / "vol");
+  ASSERT_GE(stream.Handle(), 0);
+  stream.OnStreamRead = [&](TStream32&) { ++notified; };
+  char buf[8];
+  EXPECT_EQ(stream.Read(buf, 4), 4);
+  EXPECT_EQ(stream.Read(buf, 4), 2);
+  EXPECT_EQ(runRemaining, 1);
+  EXPECT_EQ(stream.Read(buf, 4), 0);  // nothing read, still notified
+  EXPECT_EQ(runRemaining, -3);
+  EXPECT_EQ(notified, 3);
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.Read(buf, 4), 4);  // the run's count is used up: no more notifications
+  EXPECT_EQ(runRemaining, -3);
+  EXPECT_EQ(notified, 3);
 }
 
 TEST(FileStreamTest, FullDiskIsToldApartFromOtherWriteFailures) {

@@ -69,6 +69,13 @@ int64_t FileSize(int fd) {
   return st.st_size;
 }
 
+int64_t FileSeek(int fd, int64_t offset, int origin) {
+  if (fd < 0 || origin < 0 || origin > 2) return -1;
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  off_t at = ::lseek(fd, static_cast<off_t>(offset), kWhence[origin]);
+  return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
 bool FileTruncate(int fd, int64_t size) { return fd >= 0 && ::ftruncate(fd, size) == 0; }
 
 bool FileClose(int fd) { return fd >= 0 && ::close(fd) == 0; }

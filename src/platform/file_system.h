@@ -34,6 +34,8 @@ int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
 // Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
 int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset);
 int64_t FileSize(int fd);  // -1 on failure
+// Moves the handle's own offset (origin 0 start, 1 current, 2 end); the new offset or -1.
+int64_t FileSeek(int fd, int64_t offset, int origin);
 bool FileTruncate(int fd, int64_t size);
 bool FileClose(int fd);
 

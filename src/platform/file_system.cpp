@@ -148,6 +148,13 @@ bool FileSetDate(int fd, uint32_t dosDateTime) {
   return ::futimens(fd, times) == 0;
 }
 
+bool IsSameFile(const std::string& path, int handle) {
+  struct stat named{};
+  struct stat open{};
+  return handle >= 0 && ::stat(path.c_str(), &named) == 0 && ::fstat(handle, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 std::string GetCurrentDir() {
   char buffer[PATH_MAX];
   if (!::getcwd(buffer, sizeof buffer)) return std::string();

@@ -59,6 +59,9 @@ bool FileSetNormal(const std::string& path);
 // Sets the last-write time from a DOS date-time taken as local time; false when it is invalid.
 bool FileSetDate(int fd, uint32_t dosDateTime);
 
+// Whether path names the file that is open as handle (the same device and inode).
+bool IsSameFile(const std::string& path, int handle);
+
 std::string GetCurrentDir();
 // An absolute path: relative ones are taken from the current folder.
 std::string ExpandFileName(const std::string& path);

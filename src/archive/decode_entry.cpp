@@ -1,4 +1,5 @@
 // Decoding an entry with the decoder of its compression method.
+#include "archive/decoders/explode.h"
 #include "archive/decoders/inflate.h"
 #include "archive/decoders/stored_copy.h"
 #include "archive/un_zip.h"
@@ -9,7 +10,9 @@ namespace velmaret {
 namespace {
 
 constexpr uint32_t kStored = 0;
+constexpr uint32_t kImploded = 6;
 constexpr uint32_t kDeflated = 8;
+constexpr uint32_t kDeflate64 = 9;
 constexpr uint32_t kAesMarker = 99;
 
 // Bytes that encryption adds to an entry's compressed data.
@@ -38,11 +41,17 @@ void TUnZip::DecodeEntry(TStream32& stream) {
       case kStored:
         counters_.CompressedLeft = CopyStored(*this, stream, out, entry_, kCrc32);
         break;
+      case kImploded:
+        ExplodeEntry(*this, stream, out, entry_);
+        break;
       case kDeflated:
         InflateEntry(*this, stream, out, entry_, -15, false);
         break;
+      case kDeflate64:
+        InflateEntry(*this, stream, out, entry_, -15, true);
+        break;
       default:
-        // Shrunk (1), reduced (2..5), imploded (6) and deflate64 (9) have no decoder yet.
+        // Shrunk (1) and reduced (2..5) have no decoder yet.
         ReportError(currentFile_, "", currentVolumeName_, kUnsupportedMethod);
         break;
     }

@@ -1,4 +1,5 @@
 // Decoding an entry with the decoder of its compression method.
+#include "archive/decoders/byte_coded_entry.h"
 #include "archive/decoders/explode.h"
 #include "archive/decoders/inflate.h"
 #include "archive/decoders/stored_copy.h"
@@ -10,6 +11,8 @@ namespace velmaret {
 namespace {
 
 constexpr uint32_t kStored = 0;
+constexpr uint32_t kShrunk = 1;
+constexpr uint32_t kReducedLast = 5;
 constexpr uint32_t kImploded = 6;
 constexpr uint32_t kDeflated = 8;
 constexpr uint32_t kDeflate64 = 9;
@@ -36,6 +39,14 @@ void TUnZip::DecodeEntry(TStream32& stream) {
   if (method == kAesMarker && dir_.Extra.HasAes()) method = dir_.Extra.AesMethod();
 
   TStream32* out = output_.get();
+  if (method >= kShrunk && method <= kReducedLast) {
+    // These show their own E_RAISE and then write what is left of their output buffer; an
+    // E_RAISE of that last write is not shown and ends the entry.
+    TEntryInfo entry = entry_;
+    entry.Method = method;
+    DecodeByteCodedEntry(*this, stream, out, entry, [](const std::string& m) { ShowMessage(m); });
+    return;
+  }
   try {
     switch (method) {
       case kStored:
@@ -51,7 +62,7 @@ void TUnZip::DecodeEntry(TStream32& stream) {
         InflateEntry(*this, stream, out, entry_, -15, true);
         break;
       default:
-        // Shrunk (1) and reduced (2..5) have no decoder yet.
+        // Tokenized (7), and methods 10 and above (99 without its AES block): no decoder.
         ReportError(currentFile_, "", currentVolumeName_, kUnsupportedMethod);
         break;
     }

@@ -110,13 +110,18 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
 
 void TUnZip::ConvertEntryName(const std::string& name, uint16_t flags,
                               std::string& storedName) const {
-  bool ascii = std::all_of(name.begin(), name.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag))
+  // The common case, an ASCII name, costs one copy and one scan.
+  unsigned high = 0;
+  bool backslash = false;
+  for (unsigned char c : name) {
+    high |= c;
+    backslash |= c == '\\';
+  }
+  if (high < 0x80 || !translateOemChar_ || (flags & kUtf8NameFlag))
     storedName.assign(name);
   else
     storedName = OemToUtf8(name);
-  std::replace(storedName.begin(), storedName.end(), '\\', '/');
+  if (backslash || high >= 0x80) std::replace(storedName.begin(), storedName.end(), '\\', '/');
 }
 
 }  // namespace velmaret

@@ -107,6 +107,31 @@ TEST(JadCommand, StopsAtTheFirstFailureWithTheErrorBoxText) {
   }
 }
 
+TEST(JadCommand, PrintsTheReadersMessageBoxesAndGoesOn) {
+  TempDir dir;
+  // A shrunk entry without data: decoding stops with "Bad block", shown in a message box.
+  test::ZipEntry broken;
+  broken.method = 1;
+  broken.data = test::ToBytes("Other: 1\n");
+  broken.compressed = test::Bytes();
+  broken.name = "lib/MANIFEST.MF";
+  test::WriteFile(dir / "a.jar",
+                  test::ZipBuilder().Add(broken).Add("META-INF/MANIFEST.MF", "A: 1\n", 8).Build());
+  CommandResult run = RunCommand(Cli() + " jad " + ShellQuote(dir / "a.jar"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "velmaret-cli: " + (dir / "a.jar") + ": Bad block\n");
+  EXPECT_EQ(run.out, (dir / "a.jad") + "\n");
+
+  // The same damage in the manifest itself: the box, then the error, and no descriptor.
+  broken.name = "META-INF/MANIFEST.MF";
+  test::WriteFile(dir / "b.jar", test::ZipBuilder().Add(broken).Build());
+  run = RunCommand(Cli() + " jad " + ShellQuote(dir / "b.jar"));
+  EXPECT_EQ(run.exitCode, 1);
+  std::string prefix = "velmaret-cli: " + (dir / "b.jar") + ": ";
+  EXPECT_EQ(run.err, prefix + "Bad block\n" + prefix + "Bad block.\n");
+  EXPECT_FALSE(test::PathExists(dir / "b.jad"));
+}
+
 TEST(JadCommand, WithoutJarsPrintsItsUsage) {
   CommandResult run = RunCommand(Cli() + " jad");
   EXPECT_EQ(run.exitCode, 2);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # velmaret-cli jad against unzip -p on big JARs: 100,000 entries with the manifest first and
 # again last, and a JAR whose manifest is 100 MB. Prints the median wall time and the peak RSS
-# of each.
+# of each, and of velmaret-cli extract taking out the same manifest (the reader's share).
 #   bench/jad.sh [BUILD_DIR] [RUNS]     (default: build, 5 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -70,4 +70,8 @@ printf '%-44s %10s %13s\n' "" "median" "peak RSS"
 for jar in first last bigmanifest; do
   measure "velmaret-cli jad $jar.jar" "$cli" jad "$work/$jar.jar"
   measure "unzip -p $jar.jar META-INF/MANIFEST.MF" unzip -p "$work/$jar.jar" META-INF/MANIFEST.MF
+  # The reader's share of the jad time: the same extraction without the descriptor.
+  rm -rf "$work/out"
+  measure "velmaret-cli extract $jar.jar MANIFEST.MF" "$cli" extract -d "$work/out" \
+    "$work/$jar.jar" MANIFEST.MF
 done

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -348,6 +349,19 @@ TEST_F(CreateJadTest, ReadOnlyDescriptorIsAccessDeniedAndKeepsItsContent) {
     EXPECT_EQ(WEXITSTATUS(status), 5);
   }
   EXPECT_EQ(Descriptor("game.jad"), "old\r\n");
+}
+
+TEST_F(CreateJadTest, NamedPipeInTheDescriptorsPlaceFailsAtOnce) {
+  std::string jar = Jar("game.jar", GameJar());
+  ASSERT_EQ(mkfifo((dir_ / "game.jad").c_str(), 0644), 0);
+  FakeList list({jar});
+  try {
+    CreateJad(list, unJar1, 0);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "I/O error " + std::to_string(ENXIO));
+  }
+  EXPECT_EQ(list.items.size(), 1u);
 }
 
 TEST_F(CreateJadTest, ReplacesAnExistingDescriptor) {

@@ -27,9 +27,12 @@ bool TUnZip::PassesThroughLink(const std::string& path) {
   return false;
 }
 
-bool TUnZip::OpenOutputFile(const std::string& path) {
+bool TUnZip::OpenOutputFile(const std::string& path, TStream32& archive) {
   if (entryEnciphered_ && skipEncrypted_) return true;
   if (path.empty() || PassesThroughLink(path)) return false;
+  // Without mandatory sharing nothing else keeps an entry from replacing the archive being read.
+  auto* archiveFile = dynamic_cast<THandleStream32*>(&archive);
+  if (archiveFile && IsSameFile(path, archiveFile->Handle())) return false;
   ForceFolders(ExtractFilePath(path));
   int handle = FileOpen(path, fmCreate);
   if (handle < 0) return false;

@@ -49,7 +49,7 @@ class TUnZip : public TUnBase {
   void ExtractListed(TStream32& stream, bool directoryForm);
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
-  bool OpenOutputFile(const std::string& path);
+  bool OpenOutputFile(const std::string& path, TStream32& archive);
   void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
   void DecodeEntry(TStream32& stream);
   bool EndEntry(uint32_t expectedCrc);

@@ -311,3 +311,25 @@ TEST(EntryExtractionTest, FullDiskShowsDiskFullAndDropsTheCount) {
 
 }  // namespace
 }  // namespace velmaret
+
+namespace velmaret::test {
+namespace {
+
+TEST(EntryExtractionTest, AnEntryNeverReplacesTheArchiveBeingRead) {
+  Extraction x;
+  std::string big(300000, 'b');
+  Bytes archive = ZipBuilder().Add("a.zip", "small", 0).Add("big.bin", big, 8).Build();
+  x.archivePath = x.dir / "a.zip";
+  WriteFile(x.archivePath, archive);
+  // The archive sits in the target folder under the first entry's name.
+  x.unZip.SetArchiveFile(x.archivePath);
+  x.unZip.SetFileSpec({"*"});
+  x.unZip.SetExtractDir(x.dir.Path());
+  EXPECT_EQ(x.unZip.Extract(), 1);
+  EXPECT_EQ(ReadFile(x.archivePath), archive);
+  EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed}));
+  EXPECT_EQ(ToString(ReadFile(x.dir / "big.bin")), big);
+}
+
+}  // namespace
+}  // namespace velmaret::test

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # velmaret-cli jad against unzip -p on big JARs: 100,000 entries with the manifest first and
 # again last, and a JAR whose manifest is 100 MB. Prints the median wall time and the peak RSS
-# of each.
+# of each, and of velmaret-cli extract taking out the same manifest (the reader's share).
 #   bench/jad.sh [BUILD_DIR] [RUNS]     (default: build, 5 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,13 +36,17 @@ with zipfile.ZipFile("%s/bigmanifest.jar" % work, "w", zipfile.ZIP_DEFLATED) as 
             f.write(chunk)
 PY
 
-# One timed run: prints "seconds kilobytes".
+# One timed run: prints "seconds kilobytes". The wall time is taken around the run in
+# nanoseconds (time's own figure has 10 ms steps); the peak RSS comes from /usr/bin/time.
 timed() {
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
     cat "$work/err" >&2
     exit 1
   }
-  cat "$work/time"
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000))e-6 $(cat "$work/time")"
 }
 
 # Median of the runs' times and of their peak RSS values.
@@ -66,4 +70,8 @@ printf '%-44s %10s %13s\n' "" "median" "peak RSS"
 for jar in first last bigmanifest; do
   measure "velmaret-cli jad $jar.jar" "$cli" jad "$work/$jar.jar"
   measure "unzip -p $jar.jar META-INF/MANIFEST.MF" unzip -p "$work/$jar.jar" META-INF/MANIFEST.MF
+  # The reader's share of the jad time: the same extraction without the descriptor.
+  rm -rf "$work/out"
+  measure "velmaret-cli extract $jar.jar MANIFEST.MF" "$cli" extract -d "$work/out" \
+    "$work/$jar.jar" MANIFEST.MF
 done

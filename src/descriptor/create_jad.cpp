@@ -22,8 +22,8 @@ const char kNoJarSelectedText[] = "Не выбрано ни одного JAR ф�
 namespace {
 
 bool SameFile(int fd, const std::string& path) {
-  struct stat a {
-  }, b{};
+  struct stat a {};
+  struct stat b {};
   return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
@@ -42,10 +42,15 @@ void WriteDescriptor(const std::string& jarPath, const std::string& manifestPath
 
   // A JAR that is itself named .jad would be destroyed by its own descriptor.
   if (SameFile(jar.Fd(), descriptorPath)) RaiseInOutError(EACCES, descriptorPath);
+  // Opened without blocking, so that a named pipe in the descriptor's place fails at once
+  // instead of waiting for a reader; writes then block as usual.
   TFileHandle descriptor(
-      ::open(descriptorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
+      ::open(descriptorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666),
       descriptorPath);
   if (descriptor.Fd() < 0) RaiseInOutError(errno, descriptorPath);
+  int flags = ::fcntl(descriptor.Fd(), F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor.Fd(), F_SETFL, flags & ~O_NONBLOCK) < 0)
+    RaiseInOutError(errno, descriptorPath);
 
   TTextWriter out(descriptor);
   out.Write("MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(size)) + "\r\n");

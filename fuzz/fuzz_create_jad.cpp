@@ -1,0 +1,141 @@
+// The descriptor writer on arbitrary JAR bytes. The first byte chooses the manifest reader's
+// buffer size for a second check: the line reader against a plain model of the line rules, on
+// the same bytes taken as a manifest. Both must hold whatever the input:
+// - CreateJad raises or writes a descriptor, and afterwards the JAR's folder holds the JAR and at
+//   most its descriptor, and the private temporary folder is gone;
+// - the buffered copy equals the model's.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "descriptor/create_jad.h"
+#include "descriptor/manifest_lines.h"
+#include "descriptor/private_folder.h"
+#include "platform/exception.h"
+
+namespace {
+
+using namespace velmaret;
+
+class OneJar : public TJadListHost {
+ public:
+  explicit OneJar(std::string path) : path_(std::move(path)) {}
+  int Count() const override { return deleted_ ? 0 : 1; }
+  std::string Item(int index) const override {
+    if (index != 0 || deleted_) throw EListError("List index out of bounds");
+    return path_;
+  }
+  void Delete(int) override { deleted_ = true; }
+  void ShowEmptyListError(const std::string&) override {}
+  void RunOpenCommand() override {}
+
+ private:
+  std::string path_;
+  bool deleted_ = false;
+};
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) abort();
+  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) abort();
+  close(fd);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[65536];
+  ssize_t n;
+  while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  if (fd >= 0) close(fd);
+  return text;
+}
+
+std::string ByLineRules(const std::string& m) {
+  std::string out;
+  size_t i = 0;
+  while (i < m.size() && m[i] != '\x1a') {
+    std::string line;
+    for (; i < m.size() && m[i] != '\n'; ++i) {
+      if (m[i] == '\x1a') {
+        i = m.find('\n', i);
+        if (i == std::string::npos) i = m.size();
+        break;
+      }
+      if (m[i] != '\r') line += m[i];
+    }
+    if (i < m.size()) ++i;
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+// The folders of one fuzzing process: the JAR's folder and the temporary folder for TMPDIR.
+struct Folders {
+  Folders() {
+    char jarTemplate[] = "/tmp/velmaret-fuzz-jad-XXXXXX";
+    char tmpTemplate[] = "/tmp/velmaret-fuzz-tmp-XXXXXX";
+    if (!mkdtemp(jarTemplate) || !mkdtemp(tmpTemplate)) abort();
+    jar = jarTemplate;
+    tmp = tmpTemplate;
+    setenv("TMPDIR", tmp.c_str(), 1);
+  }
+  ~Folders() {
+    RemoveFolderTree(jar);
+    RemoveFolderTree(tmp);
+  }
+  std::string jar, tmp;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Folders folders;
+  if (size == 0) return 0;
+  const std::string jar = folders.jar + "/game.jar";
+  const std::string jad = folders.jar + "/game.jad";
+  WriteAll(jar, data + 1, size - 1);
+
+  TUnJar unJar1(nullptr);
+  OneJar list(jar);
+  try {
+    CreateJad(list, unJar1, 0);
+  } catch (const Exception&) {
+  }
+  for (const std::string& name : Names(folders.jar))
+    if (name != "game.jar" && name != "game.jad") abort();
+  if (!Names(folders.tmp).empty()) abort();
+  unlink(jad.c_str());
+
+  // The same bytes as a manifest, through a buffer of 1 to 256 bytes.
+  const std::string manifest(reinterpret_cast<const char*>(data + 1), size - 1);
+  {
+    TFileHandle in(open(jar.c_str(), O_RDONLY), jar);
+    TFileHandle out(open(jad.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), jad);
+    TTextWriter writer(out, 1 + data[0] / 2);
+    TManifestReader reader(in, 1 + data[0]);
+    while (reader.CopyLine(writer)) {
+    }
+    writer.Flush();
+  }
+  if (ReadAll(jad) != ByLineRules(manifest)) abort();
+  unlink(jad.c_str());
+  return 0;
+}

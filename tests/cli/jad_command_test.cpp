@@ -1,0 +1,142 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using test::CommandResult;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+std::string Cli() { return ShellQuote(test::CliPath()); }
+
+// The descriptor lines of a manifest by the line rules, written plainly byte by byte.
+std::string ByLineRules(const std::string& manifest) {
+  std::string out;
+  size_t i = 0;
+  while (i < manifest.size() && manifest[i] != '\x1a') {
+    std::string line;
+    for (; i < manifest.size() && manifest[i] != '\n'; ++i) {
+      if (manifest[i] == '\x1a') {
+        i = manifest.find('\n', i);
+        if (i == std::string::npos) i = manifest.size();
+        break;
+      }
+      if (manifest[i] != '\r') line += manifest[i];
+    }
+    if (i < manifest.size()) ++i;
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+// Every JAR under the real-jars fixtures, as folder/name.
+std::vector<std::string> RealJars() {
+  std::vector<std::string> jars;
+  std::string root = test::FixturePath("real-jars");
+  for (const std::string& f : test::ListFiles(root))
+    if (f.size() > 4 && f.compare(f.size() - 4, 4, ".jar") == 0) jars.push_back(f);
+  return jars;
+}
+
+TEST(JadCommand, WritesTheDescriptorOfEveryRealJar) {
+  std::vector<std::string> jars = RealJars();
+  ASSERT_EQ(jars.size(), 19u);
+  for (const std::string& relative : jars) {
+    SCOPED_TRACE(relative);
+    TempDir dir;
+    std::string name = relative.substr(relative.rfind('/') + 1);
+    std::string jar = dir / name;
+    test::Bytes bytes = test::ReadFile(test::FixturePath("real-jars/" + relative));
+    test::WriteFile(jar, bytes);
+
+    CommandResult oracle = RunCommand("unzip -p " + ShellQuote(jar) + " META-INF/MANIFEST.MF");
+    ASSERT_EQ(oracle.exitCode, 0) << "unzip is needed: " << oracle.err;
+
+    CommandResult run = RunCommand(Cli() + " jad " + ShellQuote(jar));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::string descriptor = dir / (name.substr(0, name.rfind('.')) + ".jad");
+    EXPECT_EQ(run.out, descriptor + "\n");
+    EXPECT_EQ(test::ToString(test::ReadFile(descriptor)),
+              "MIDlet-Jar-Size: " + std::to_string(bytes.size()) + "\r\nMIDlet-Jar-URL: " + name +
+                  "\r\n" + ByLineRules(oracle.out));
+    EXPECT_EQ(test::ListFiles(dir.Path()).size(), 2u);
+  }
+}
+
+TEST(JadCommand, TakesJarPathsWithoutTheCommandNameInTheirOrder) {
+  TempDir dir;
+  test::WriteFile(dir / "a.jar", test::ZipBuilder().Add("META-INF/MANIFEST.MF", "A: 1\n").Build());
+  test::WriteFile(dir / "b.x.jar",
+                  test::ZipBuilder().Add("META-INF/MANIFEST.MF", "B: 2\n", 8).Build());
+  CommandResult run = RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " b.x.jar " +
+                                 ShellQuote(dir / "a.jar"));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "b.x.jad\n" + (dir / "a.jad") + "\n");
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "b.x.jad")),
+            "MIDlet-Jar-Size: " + std::to_string(test::ReadFile(dir / "b.x.jar").size()) +
+                "\r\nMIDlet-Jar-URL: b.x.jar\r\nB: 2\r\n");
+}
+
+TEST(JadCommand, StopsAtTheFirstFailureWithTheErrorBoxText) {
+  TempDir dir;
+  test::WriteFile(dir / "good.jar",
+                  test::ZipBuilder().Add("META-INF/MANIFEST.MF", "A: 1\n").Build());
+  test::WriteFile(dir / "plain.jar", std::string("not an archive"));
+  struct Case {
+    std::string jar;
+    std::string error;
+  } cases[] = {
+      {dir / "missing.jar", "File not found."},
+      {dir / "plain.jar", "Invalid filename."},
+  };
+  for (const Case& c : cases) {
+    CommandResult run =
+        RunCommand(Cli() + " jad " + ShellQuote(c.jar) + " " + ShellQuote(dir / "good.jar"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "velmaret-cli: " + c.jar + ": " + c.error + "\n");
+    EXPECT_FALSE(test::PathExists(dir / "good.jad"));
+  }
+}
+
+TEST(JadCommand, PrintsTheReadersMessageBoxesAndGoesOn) {
+  TempDir dir;
+  // A shrunk entry without data: decoding stops with "Bad block", shown in a message box.
+  test::ZipEntry broken;
+  broken.method = 1;
+  broken.data = test::ToBytes("Other: 1\n");
+  broken.compressed = test::Bytes();
+  broken.name = "lib/MANIFEST.MF";
+  test::WriteFile(dir / "a.jar",
+                  test::ZipBuilder().Add(broken).Add("META-INF/MANIFEST.MF", "A: 1\n", 8).Build());
+  CommandResult run = RunCommand(Cli() + " jad " + ShellQuote(dir / "a.jar"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "velmaret-cli: " + (dir / "a.jar") + ": Bad block\n");
+  EXPECT_EQ(run.out, (dir / "a.jad") + "\n");
+
+  // The same damage in the manifest itself: the box, then the error, and no descriptor.
+  broken.name = "META-INF/MANIFEST.MF";
+  test::WriteFile(dir / "b.jar", test::ZipBuilder().Add(broken).Build());
+  run = RunCommand(Cli() + " jad " + ShellQuote(dir / "b.jar"));
+  EXPECT_EQ(run.exitCode, 1);
+  std::string prefix = "velmaret-cli: " + (dir / "b.jar") + ": ";
+  EXPECT_EQ(run.err, prefix + "Bad block\n" + prefix + "Bad block.\n");
+  EXPECT_FALSE(test::PathExists(dir / "b.jad"));
+}
+
+TEST(JadCommand, WithoutJarsPrintsItsUsage) {
+  CommandResult run = RunCommand(Cli() + " jad");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("Usage: velmaret-cli jad JAR..."), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmaret

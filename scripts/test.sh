@@ -14,17 +14,37 @@ XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 chmod 700 "$XDG_RUNTIME_DIR"
 
+passed=0
+# Runs one build's tests and adds its count to the total.
+run_ctest() {
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$1" --output-on-failure -j "$jobs" | tee "$log"
+  local status=${PIPESTATUS[0]}
+  local count
+  count=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  rm -f "$log"
+  [ "$status" = 0 ] || exit "$status"
+  passed=$((passed + ${count:-0}))
+}
+
 echo "== normal build"
 bash "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+run_ctest "$root/build-test"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMARET_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_ctest "$root/build-asan"
+unset ASAN_OPTIONS UBSAN_OPTIONS
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 bash "$root/scripts/build.sh" "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVELMARET_FUZZ=ON \
   -DVELMARET_APP=OFF -DVELMARET_TESTS=OFF
 bash "$root/fuzz/run.sh" "$root/build-fuzz/fuzz" "$fuzz_seconds"
+targets=$(find "$root/build-fuzz/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | wc -l)
+
+echo "== $targets fuzz targets ran without a finding"
+echo "total: $passed passed, 0 failed"

@@ -22,12 +22,24 @@ class TJadListHost {
   virtual void RunOpenCommand() = 0;
 };
 
+// The text of the empty-list dialog.
+extern const char kNoJarSelectedText[];
+
 // Writes the descriptor of the list entry at index beside its JAR, using the owner's archive
 // component, and removes the entry from the list. Failures raise (EListError, EInOutError, or
-// Exception with the archive reader's message).
+// E_RAISE with the archive reader's message when the manifest could not be extracted intact).
+// The manifest is extracted into a private temporary folder that is removed again on every path;
+// nothing beside the JAR changes but its descriptor.
 void CreateJad(TJadListHost& host, TUnJar& unJar1, int index);
 
 // The concatenation of one group's text over all successive matches of pattern in text.
+// Groups 0 to 14 are kept; a higher group contributes nothing. A pattern that does not compile
+// raises Exception.
 std::string CollectMatches(const std::string& pattern, const std::string& text, int group);
+
+// The JAR's file name without its last "." and what follows; empty when it has no ".".
+std::string NameStem(const std::string& jarPath);
+// Where the descriptor of a JAR goes: its folder part + name stem + ".jad".
+std::string DescriptorPath(const std::string& jarPath);
 
 }  // namespace velmaret

@@ -27,7 +27,8 @@ constexpr uint32_t faArchive = 0x20;
 // All functions leave errno as the failing system call set it; LastError() returns it.
 int LastError();
 
-// Opens by mode; returns a file descriptor or -1. Never raises. Folders are refused (EISDIR).
+// Opens by mode; returns a file descriptor or -1. Never raises. Only files and character devices
+// are opened: folders (EISDIR), named pipes and sockets (EINVAL) are refused.
 int FileOpen(const std::string& path, uint32_t mode);
 int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
 // Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
@@ -38,6 +39,7 @@ bool FileClose(int fd);
 
 bool FileExists(const std::string& path);       // a file, not a folder
 bool DirectoryExists(const std::string& path);  // a folder
+bool IsSymbolicLink(const std::string& path);   // the path itself is a link (not followed)
 bool DeleteFile(const std::string& path);
 bool CreateDir(const std::string& path);
 bool RemoveDir(const std::string& path);  // only an empty folder

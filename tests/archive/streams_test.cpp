@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -111,6 +112,24 @@ TEST(FileStreamTest, FullDiskIsToldApartFromOtherWriteFailures) {
   EXPECT_EQ(readOnly.Write("abc", 3), 0);
   EXPECT_NE(readOnly.LastWriteError(), ENOSPC);
   EXPECT_NE(readOnly.LastWriteError(), 0);
+}
+
+}  // namespace
+}  // namespace velmaret
+
+namespace velmaret {
+namespace {
+
+TEST(FileStreamTest, NamedPipesAndFoldersAreRefusedWithoutBlocking) {
+  test::TempDir dir;
+  std::string fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(TFileStream32(fifo, fmOpenRead | fmShareDenyWrite).Handle(), -1);
+  EXPECT_EQ(TFileStream32(fifo, fmCreate).Handle(), -1);
+  TFileStream32 folder(dir.Path(), fmOpenRead);
+  EXPECT_EQ(folder.Handle(), -1);
+  EXPECT_EQ(folder.OpenError(), EISDIR);
+  EXPECT_GE(TFileStream32("/dev/null", fmCreate).Handle(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# velmaret-cli jad against unzip -p on big JARs: 100,000 entries with the manifest first and
+# again last, and a JAR whose manifest is 100 MB. Prints the median wall time and the peak RSS
+# of each.
+#   bench/jad.sh [BUILD_DIR] [RUNS]     (default: build, 5 runs)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+runs=${2:-5}
+cli=$build/velmaret-cli
+[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
+command -v unzip >/dev/null || { echo "unzip is missing" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$work" <<'PY'
+import sys, zipfile
+work = sys.argv[1]
+manifest = (b"Manifest-Version: 1.0\r\nMIDlet-Name: Big\r\nMIDlet-Vendor: Bench\r\n"
+            b"MIDlet-1: Big, /icon.png, com.example.Big\r\nMicroEdition-Profile: MIDP-2.0\r\n\r\n")
+def entries(z):
+    for i in range(100000):
+        z.writestr("com/example/p%03d/C%06d.class" % (i % 1000, i), b"\xca\xfe\xba\xbe" + bytes(40))
+for name, first in (("first", True), ("last", False)):
+    with zipfile.ZipFile("%s/%s.jar" % (work, name), "w", zipfile.ZIP_DEFLATED) as z:
+        if first: z.writestr("META-INF/MANIFEST.MF", manifest)
+        entries(z)
+        if not first: z.writestr("META-INF/MANIFEST.MF", manifest)
+# A 100 MB manifest of ordinary attribute lines.
+line = b"X-Bench-Attribute-%08d: " + b"v" * 60 + b"\r\n"
+with zipfile.ZipFile("%s/bigmanifest.jar" % work, "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("META-INF/MANIFEST.MF", "w", force_zip64=True) as f:
+        chunk = b"".join(line % i for i in range(10000))
+        for _ in range(100 * 1024 * 1024 // len(chunk) + 1):
+            f.write(chunk)
+PY
+
+# One timed run: prints "seconds kilobytes".
+timed() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
+    cat "$work/err" >&2
+    exit 1
+  }
+  cat "$work/time"
+}
+
+# Median of the runs' times and of their peak RSS values.
+measure() {
+  local label=$1
+  shift
+  local times=() rss=()
+  for ((i = 0; i < runs; i++)); do
+    read -r t m < <(timed "$@")
+    times+=("$t")
+    rss+=("$m")
+  done
+  local mt mr
+  mt=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
+  mr=$(printf '%s\n' "${rss[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
+  printf '%-44s %8.3f s %10d KB\n' "$label" "$mt" "$mr"
+}
+
+echo "runs: $runs; $(ls -l "$work"/*.jar | awk '{printf "%s %d bytes; ", $NF, $5}' | sed "s|$work/||g")"
+printf '%-44s %10s %13s\n' "" "median" "peak RSS"
+for jar in first last bigmanifest; do
+  measure "velmaret-cli jad $jar.jar" "$cli" jad "$work/$jar.jar"
+  measure "unzip -p $jar.jar META-INF/MANIFEST.MF" unzip -p "$work/$jar.jar" META-INF/MANIFEST.MF
+done

@@ -1,0 +1,388 @@
+#include "main_module.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QStyledItemDelegate>
+#include <QToolBar>
+#include <QToolButton>
+#include <optional>
+
+#include "about.h"
+#include "app_shell.h"
+#include "platform/exception.h"
+#include "platform/ui_hooks.h"
+
+namespace velmaret::app {
+
+namespace {
+
+// Toolbar buttons sit edge to edge from the toolbar's left border, 23 pixels apart.
+class TToolBarStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    switch (metric) {
+      case PM_ToolBarItemSpacing:
+      case PM_ToolBarItemMargin:
+      case PM_ToolBarFrameWidth:
+        return 0;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+// Every list row has the same height.
+class TItemHeightDelegate : public QStyledItemDelegate {
+ public:
+  TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(height_);
+    return size;
+  }
+
+ private:
+  int height_;
+};
+
+std::string OutOfBounds(int index) {
+  return "List index out of bounds (" + std::to_string(index) + ")";
+}
+
+}  // namespace
+
+TImageList::TImageList(QObject* parent) : QObject(parent) {
+  setObjectName("ImageList1");
+  for (const char* name : {":/velmaret/open.png", ":/velmaret/create.png", ":/velmaret/exit.png"})
+    images_.append(QIcon(name));
+}
+
+TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSortingEnabled(false);
+  setUniformItemSizes(true);
+}
+
+int TListBox::ItemIndex() const {
+  const QModelIndexList rows = selectionModel()->selectedIndexes();
+  return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TListBox::SetItemIndex(int index) {
+  if (index < 0 || index >= count()) {
+    selectionModel()->clear();
+  } else {
+    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  }
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+  // A right click only opens the context menu.
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QListWidget::mousePressEvent(event);
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  QListWidget::mouseReleaseEvent(event);
+}
+
+void TListBox::contextMenuEvent(QContextMenuEvent* event) {
+  if (PopupMenu) PopupMenu->exec(event->globalPos());
+  event->accept();
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  InitResources();
+  setObjectName("Form1");
+  setWindowTitle("Velmaret v1.0");
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowIcon(QIcon(":/velmaret/icon.png"));
+  setFont(FormFont());
+
+  UnJar1 = std::make_unique<TUnJar>(nullptr);
+  UnJar1->Name = "UnJar1";
+  UnJar1->SetCpuType(TCpuType::cptAuto);
+
+  CreateParts();
+  CreateMenus();
+  LayOut();
+
+  // The archive reader pumps the event loop at each progress step and shows its messages in a
+  // plain box over this window.
+  UiHooks& hooks = GetUiHooks();
+  hooks.processMessages = [] { QCoreApplication::processEvents(); };
+  hooks.showMessage = [this](const std::string& text) { ShowPlainMessage(this, text); };
+  hooksInstalled_ = true;
+}
+
+TForm1::~TForm1() {
+  if (hooksInstalled_) {
+    GetUiHooks().processMessages = nullptr;
+    GetUiHooks().showMessage = nullptr;
+  }
+}
+
+void TForm1::CreateParts() {
+  ImageList1 = new TImageList(this);
+
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName("ToolBar1");
+  auto* toolBarStyle = new TToolBarStyle;
+  toolBarStyle->setParent(ToolBar1);
+  ToolBar1->setStyle(toolBarStyle);
+  ToolBar1->setMovable(false);
+  ToolBar1->setFloatable(false);
+  ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+  ToolBar1->setIconSize(ImageList1->ImageSize());
+  addToolBar(Qt::TopToolBarArea, ToolBar1);
+  ToolButton1 = AddToolButton(0, QStringLiteral("Открыть"), &TForm1::ToolButton1Click);
+  ToolButton2 = AddToolButton(1, QStringLiteral("Создать jad файл"), &TForm1::ToolButton2Click);
+  ToolButton3 = AddToolButton(2, QStringLiteral("Выход"), &TForm1::ToolButton3Click);
+  ToolButton1->setObjectName("ToolButton1");
+  ToolButton2->setObjectName("ToolButton2");
+  ToolButton3->setObjectName("ToolButton3");
+
+  auto* client = new QWidget(this);
+  client->setObjectName("Client");
+  setCentralWidget(client);
+  ListBox1 = new TListBox(client);
+  ListBox1->setObjectName("ListBox1");
+  ListBox1->setItemDelegate(new TItemHeightDelegate(Scaled(this, 13), ListBox1));
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+  panel_ = new QLabel(StatusBar1);
+  panel_->setObjectName("StatusPanel1");
+  panel_->setAlignment(Qt::AlignCenter);
+  panel_->setFrameShape(QFrame::Panel);
+  panel_->setFrameShadow(QFrame::Sunken);
+  StatusBar1->addWidget(panel_);
+  setStatusBar(StatusBar1);
+
+  OpenDialog1 = new TQtOpenDialog(this);
+  OpenDialog1->setObjectName("OpenDialog1");
+}
+
+QToolButton* TForm1::AddToolButton(int image, const QString& hint, void (TForm1::*click)()) {
+  auto* button = new QToolButton(ToolBar1);
+  button->setIcon(ImageList1->Icon(image));
+  button->setIconSize(ImageList1->ImageSize());
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setToolTip(hint);
+  button->setStatusTip(hint);
+  connect(button, &QToolButton::clicked, this, click);
+  ToolBar1->addWidget(button);
+  return button;
+}
+
+void TForm1::CreateMenus() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+
+  N1 = MainMenu1->addMenu(QStringLiteral("Файл"));
+  N1->setObjectName("N1");
+  N2 = N1->addAction(QStringLiteral("Открыть"));
+  N2->setObjectName("N2");
+  N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(N2, &QAction::triggered, this, &TForm1::ToolButton1Click);
+  N3 = N1->addAction(QStringLiteral("Создать *.jad"));
+  N3->setObjectName("N3");
+  N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+  connect(N3, &QAction::triggered, this, &TForm1::ToolButton2Click);
+  N4 = N1->addSeparator();
+  N4->setObjectName("N4");
+  N5 = N1->addAction(QStringLiteral("Выход"));
+  N5->setObjectName("N5");
+  N5->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(N5, &QAction::triggered, this, &TForm1::ToolButton3Click);
+
+  N6 = MainMenu1->addMenu(QStringLiteral("Справка"));
+  N6->setObjectName("N6");
+  N7 = N6->addAction(QStringLiteral("О программе"));
+  N7->setObjectName("N7");
+  N7->setShortcut(QKeySequence(Qt::Key_F1));
+  connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName("PopupMenu1");
+  N8 = PopupMenu1->addAction(QStringLiteral("Создать *.jad"));
+  N8->setObjectName("N8");
+  connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+  N9 = PopupMenu1->addAction(QStringLiteral("Удалить"));
+  N9->setObjectName("N9");
+  connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+  N10 = PopupMenu1->addAction(QStringLiteral("Очистить"));
+  N10->setObjectName("N10");
+  connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+  ListBox1->PopupMenu = PopupMenu1;
+}
+
+void TForm1::LayOut() {
+  // Client pixels at 96 dpi: toolbar 0..29, list 30..127, status bar 127..148; the menu bar
+  // lies above the client area.
+  const int width = Scaled(this, 386);
+  const int toolBarHeight = Scaled(this, 29);
+  const int statusHeight = Scaled(this, 21);
+  const int clientHeight = Scaled(this, 148);
+  ToolBar1->setFixedHeight(toolBarHeight);
+  for (QToolButton* button : {ToolButton1, ToolButton2, ToolButton3})
+    button->setFixedSize(Scaled(this, 23), Scaled(this, 22));
+  StatusBar1->setFixedHeight(statusHeight);
+  panel_->setFixedWidth(Scaled(this, 50));
+  const int listTop = Scaled(this, 30) - toolBarHeight;
+  ListBox1->setGeometry(0, listTop, width, Scaled(this, 97));
+  setFixedSize(width, clientHeight + MainMenu1->sizeHint().height());
+}
+
+QString TForm1::PanelText() const { return panel_->text(); }
+
+void TForm1::SetOpenDialog(TOpenDialog* dialog) {
+  delete OpenDialog1;
+  OpenDialog1 = dialog;
+  OpenDialog1->setParent(this);
+  OpenDialog1->setObjectName("OpenDialog1");
+}
+
+int TForm1::Count() const { return ListBox1->count(); }
+
+std::string TForm1::Item(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(OutOfBounds(index));
+  return QFile::encodeName(ListBox1->item(index)->text()).toStdString();
+}
+
+void TForm1::Delete(int index) {
+  if (index < 0 || index >= Count()) throw EListError(OutOfBounds(index));
+  const bool wasSelected = ListBox1->ItemIndex() == index;
+  delete ListBox1->takeItem(index);
+  // Removing the selected item leaves nothing selected; the view would move on to the next.
+  if (wasSelected) ListBox1->selectionModel()->clear();
+}
+
+void TForm1::ShowEmptyListError(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, "Error", FromBytes(text), QMessageBox::Ok, this);
+  box.exec();
+}
+
+void TForm1::ToolButton1Click() {
+  RunCommand([this] {
+    if (!OpenDialog1->Execute(this)) return;
+    ListBox1->addItem(OpenDialog1->FileName());
+  });
+}
+
+void TForm1::ToolButton2Click() {
+  RunCreateCommand([this] {
+    const int n = Count();
+    for (int i = 0; i < n; ++i) CreateJad(*this, *UnJar1, 0);
+  });
+}
+
+void TForm1::ToolButton3Click() { close(); }
+
+void TForm1::N7Click() {
+  RunCommand([this] {
+    if (form2_) form2_->exec();
+  });
+}
+
+void TForm1::N8Click() {
+  RunCreateCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); });
+}
+
+void TForm1::N9Click() {
+  RunCommand([this] {
+    const int index = ListBox1->ItemIndex();
+    if (index >= 0) Delete(index);
+  });
+}
+
+void TForm1::N10Click() { ListBox1->clear(); }
+
+void TForm1::RunCreateCommand(const std::function<void()>& command) {
+  std::optional<std::string> error;
+  busy_ = true;
+  SetCommandsEnabled(false);
+  try {
+    command();
+  } catch (const Exception& e) {
+    error = e.Message();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  SetCommandsEnabled(true);
+  busy_ = false;
+  if (error) ShowErrorBox(this, *error);
+  TakeBackFocus();
+}
+
+void TForm1::RunCommand(const std::function<void()>& command) {
+  RunGuarded(this, command);
+  TakeBackFocus();
+}
+
+void TForm1::TakeBackFocus() {
+  // A closed dialog leaves the keyboard nowhere when no window manager hands it back.
+  if (isVisible() && !QApplication::activeModalWidget()) activateWindow();
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+  for (QAction* action : {N2, N3, N5, N7, N8, N9, N10}) action->setEnabled(enabled);
+  for (QToolButton* button : {ToolButton1, ToolButton2, ToolButton3}) button->setEnabled(enabled);
+}
+
+bool TForm1::event(QEvent* event) {
+  // Hints go to the status bar's one panel, not to the bar's own message line.
+  if (event->type() == QEvent::StatusTip) {
+    const QString hint = static_cast<QStatusTipEvent*>(event)->tip();
+    // Centred; a hint wider than the panel is cut off at its end, so its start stays readable.
+    const bool fits =
+        panel_->fontMetrics().horizontalAdvance(hint) <= panel_->contentsRect().width();
+    panel_->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    panel_->setText(hint);
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous() && !centred_) {
+    CentreOnScreen(*this);
+    centred_ = true;
+  }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The running writer still uses the window and its component.
+  if (busy_) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace velmaret::app

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QListWidget>
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "archive/un_zip.h"
+#include "descriptor/create_jad.h"
+#include "open_dialog.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace velmaret::app {
+
+class TForm2;
+
+// The toolbar's images, all of one size.
+class TImageList : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TImageList(QObject* parent);
+  QSize ImageSize() const { return QSize(16, 16); }
+  int Count() const { return static_cast<int>(images_.size()); }
+  QIcon Icon(int index) const { return images_.value(index); }
+
+ private:
+  QList<QIcon> images_;
+};
+
+// The list of JAR paths: a right click opens the context menu without changing the selection.
+class TListBox : public QListWidget {
+  Q_OBJECT
+
+ public:
+  explicit TListBox(QWidget* parent);
+  // The selected row, or -1 when no item is selected.
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  QMenu* PopupMenu = nullptr;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+// The main window: the list of JAR paths and the commands that fill it, empty it and write the
+// descriptors.
+class TForm1 : public QMainWindow, public TJadListHost {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The about window the about command shows (created hidden at start-up).
+  void SetAboutWindow(TForm2* form2) { form2_ = form2; }
+  // Replaces the file-open dialog; the window takes it over.
+  void SetOpenDialog(TOpenDialog* dialog);
+  // True while a create command runs.
+  bool Busy() const { return busy_; }
+  // The text of the status bar's panel.
+  QString PanelText() const;
+
+  // TJadListHost
+  int Count() const override;
+  std::string Item(int index) const override;
+  void Delete(int index) override;
+  void ShowEmptyListError(const std::string& text) override;
+  void RunOpenCommand() override { ToolButton1Click(); }
+
+  QToolBar* ToolBar1;
+  QToolButton* ToolButton1;
+  QToolButton* ToolButton2;
+  QToolButton* ToolButton3;
+  TListBox* ListBox1;
+  QStatusBar* StatusBar1;
+  TImageList* ImageList1;
+  QMenuBar* MainMenu1;
+  QMenu* PopupMenu1;
+  TOpenDialog* OpenDialog1;
+  std::unique_ptr<TUnJar> UnJar1;
+
+  // Main menu: "Файл" (N1) with N2 open, N3 create all, N4 separator, N5 exit; "Справка" (N6)
+  // with N7 about. Context menu: N8 create selected, N9 delete selected, N10 clear list.
+  QMenu* N1;
+  QAction* N2;
+  QAction* N3;
+  QAction* N4;
+  QAction* N5;
+  QMenu* N6;
+  QAction* N7;
+  QAction* N8;
+  QAction* N9;
+  QAction* N10;
+
+ public slots:
+  void ToolButton1Click();  // open
+  void ToolButton2Click();  // create all
+  void ToolButton3Click();  // exit
+  void N7Click();           // about
+  void N8Click();           // create selected
+  void N9Click();           // delete selected
+  void N10Click();          // clear list
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateParts();
+  void CreateMenus();
+  QToolButton* AddToolButton(int image, const QString& hint, void (TForm1::*click)());
+  void LayOut();
+  // Runs a create command with every command disabled, enabling them again afterwards.
+  void RunCreateCommand(const std::function<void()>& command);
+  void SetCommandsEnabled(bool enabled);
+  // Runs a command, showing its error in the error box.
+  void RunCommand(const std::function<void()>& command);
+  void TakeBackFocus();
+
+  QLabel* panel_ = nullptr;
+  TForm2* form2_ = nullptr;
+  bool busy_ = false;
+  bool centred_ = false;
+  bool hooksInstalled_ = false;
+};
+
+}  // namespace velmaret::app

@@ -1,0 +1,45 @@
+// The output file of an entry: its folders, creation, date, closing and attributes.
+#include "archive/un_zip.h"
+#include "platform/dos_time.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace velmaret {
+
+bool TUnZip::ForceFolders(const std::string& path) { return ForceDirectories(path); }
+
+bool TUnZip::PassesThroughLink(const std::string& path) const {
+  const std::string& root = extractDir_;
+  if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+    return false;
+  for (size_t i = root.size(); i <= path.size(); ++i) {
+    if (i < path.size() && path[i] != '/') continue;
+    if (IsSymbolicLink(path.substr(0, i))) return true;
+  }
+  return false;
+}
+
+bool TUnZip::OpenOutputFile(const std::string& path) {
+  if (entryEnciphered_ && skipEncrypted_) return true;
+  if (path.empty() || PassesThroughLink(path)) return false;
+  ForceFolders(ExtractFilePath(path));
+  int handle = FileOpen(path, fmCreate);
+  if (handle < 0) return false;
+  output_ = std::make_unique<TOutputFile>(handle);
+  return true;
+}
+
+void TUnZip::CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime) {
+  if (!output_) return;
+  uint32_t when = dosDateTime;
+  if (dateAttribute_ == TDateAttribute::daSysDate) when = CurrentDosDateTime();
+  if (dateAttribute_ == TDateAttribute::daMaxFileDate)
+    when = static_cast<uint32_t>(dir_.MaxDateTime);
+  FileSetDate(output_->Handle(), when);
+  bool closed = output_->Close();
+  output_.reset();
+  if (!closed) ReportError(path, "", currentVolumeName_, kErrorClosingFile);
+  if (restoreFileAttr_ && attributes != faArchive) FileSetAttr(path, attributes);
+}
+
+}  // namespace velmaret

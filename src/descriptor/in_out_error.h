@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace velmaret {
+
+// The input/output error of a failed file operation, from its errno.
+struct TInOutErrorInfo {
+  int code;
+  std::string message;
+};
+
+// path is the file the operation was about: a missing file gives 2 "File not found", a missing
+// folder 3 "Invalid filename". An errno without a code of its own keeps its number and reads
+// "I/O error %d" (so EIO is "I/O error 5", not the text of code 5).
+TInOutErrorInfo InOutErrorOf(int error, const std::string& path);
+// Raises EInOutError for a failed operation on path.
+[[noreturn]] void RaiseInOutError(int error, const std::string& path);
+
+}  // namespace velmaret

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+#include "open_dialog.h"
+
+// Answers the open command from a script: each Execute takes the next answer; an empty answer
+// (or none left) cancels.
+class TFakeOpenDialog : public velmaret::app::TOpenDialog {
+  Q_OBJECT
+
+ public:
+  TFakeOpenDialog(QStringList answers, QStringList* log)
+      : answers_(std::move(answers)), log_(log) {}
+  bool Execute(QWidget*) override {
+    ++calls;
+    if (onExecute) onExecute();
+    const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
+    log_->append("dialog " + answer);
+    if (answer.isEmpty()) return false;
+    fileName_ = answer;
+    return true;
+  }
+  QString FileName() const override { return fileName_; }
+  int calls = 0;
+  std::function<void()> onExecute;
+
+ private:
+  QStringList answers_;
+  QStringList* log_;
+  QString fileName_;
+};

@@ -1,0 +1,473 @@
+// Drives the real windows through their shortcuts, buttons and menus on the offscreen platform.
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "about.h"
+#include "app_shell.h"
+#include "fake_open_dialog.h"
+#include "main_module.h"
+#include "modal_answerer.h"
+#include "platform/ui_hooks.h"
+#include "support/test_support.h"
+
+using velmaret::app::Scaled;
+using velmaret::app::TForm1;
+using velmaret::app::TForm2;
+namespace test = velmaret::test;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A file's bytes, or "(missing)" when it does not exist.
+std::string ReadText(const std::string& path) {
+  return test::PathExists(path) ? test::ToString(test::ReadFile(path)) : "(missing)";
+}
+
+// A JAR whose manifest is deflated behind a folder entry, as the jar tool writes it.
+std::string WriteJar(const std::string& path, const std::string& manifest) {
+  test::WriteFile(path, test::ZipBuilder()
+                            .Add("META-INF/", "")
+                            .Add("META-INF/MANIFEST.MF", manifest, 8)
+                            .Add("app/Main.class", std::string(300, 'c'), 8)
+                            .Build());
+  return path;
+}
+
+// What the writer makes of a JAR: size and name lines, then the manifest's lines with CR LF.
+std::string ExpectedDescriptor(const std::string& jarPath, const std::string& crlfManifest) {
+  const std::string name = jarPath.substr(jarPath.rfind('/') + 1);
+  return "MIDlet-Jar-Size: " + std::to_string(test::ReadFile(jarPath).size()) +
+         "\r\nMIDlet-Jar-URL: " + name + "\r\n" + crlfManifest;
+}
+
+const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
+const char kManifestCrLf[] =
+    "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\n";
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<test::TempDir> dir_;
+  QStringList log_;
+  TForm1* form_ = nullptr;
+  TForm2* form2_ = nullptr;
+  TFakeOpenDialog* dialog_ = nullptr;
+  TModalAnswerer* answerer_ = nullptr;
+
+  int S(int pixels) const { return Scaled(form_, pixels); }
+  void AnswerOpen(QStringList answers) {
+    dialog_ = new TFakeOpenDialog(std::move(answers), &log_);
+    form_->SetOpenDialog(dialog_);
+  }
+  QStringList Items() const {
+    QStringList items;
+    for (int i = 0; i < form_->ListBox1->count(); ++i) items << form_->ListBox1->item(i)->text();
+    return items;
+  }
+  void AddItems(const QStringList& items) { form_->ListBox1->addItems(items); }
+  void Click(int row, Qt::MouseButton button = Qt::LeftButton) {
+    QListWidget* list = form_->ListBox1;
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), button, Qt::NoModifier, at);
+    if (button == Qt::RightButton) {
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+      QApplication::sendEvent(list->viewport(), &menu);
+    }
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    // Shortcuts reach the active window only; a closed modal window may leave none active.
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QTest::keyClick(form_, key, modifiers);
+  }
+  bool AllCommandsEnabled(bool enabled) const {
+    for (QAction* a :
+         {form_->N2, form_->N3, form_->N5, form_->N7, form_->N8, form_->N9, form_->N10})
+      if (a->isEnabled() != enabled) return false;
+    for (QToolButton* b : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3})
+      if (b->isEnabled() != enabled) return false;
+    return true;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY2(velmaret::app::InstallQtTranslation(*QCoreApplication::instance()),
+             "Qt's Russian translation (qtbase_ru) is missing");
+  }
+
+  void init() {
+    dir_ = std::make_unique<test::TempDir>();
+    log_.clear();
+    form_ = new TForm1;
+    form2_ = new TForm2(form_);
+    form_->SetAboutWindow(form2_);
+    AnswerOpen({});
+    answerer_ = new TModalAnswerer(&log_);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_));
+  }
+
+  void cleanup() {
+    delete answerer_;
+    delete form_;
+    dir_.reset();
+  }
+
+  void mainWindowPartsAndGeometry() {
+    QCOMPARE(form_->windowTitle(), QString("Velmaret v1.0"));
+    QCOMPARE(form_->font().pointSize(), 8);
+    QVERIFY(QFontMetrics(form_->font()).inFontUcs4(U'Ф'));  // the Russian texts render
+    const int menuHeight = form_->MainMenu1->height();
+    QCOMPARE(form_->size(), QSize(S(386), S(148) + menuHeight));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    const Qt::WindowFlags flags = form_->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form_->frameGeometry().center(), form_->screen()->geometry().center());
+
+    // Client coordinates start below the menu bar.
+    auto client = [&](QWidget* w) {
+      return QRect(w->mapTo(form_, QPoint(0, 0)) - QPoint(0, menuHeight), w->size());
+    };
+    QCOMPARE(client(form_->ToolBar1), QRect(0, 0, S(386), S(29)));
+    QCOMPARE(client(form_->ListBox1), QRect(0, S(30), S(386), S(97)));
+    QCOMPARE(client(form_->StatusBar1), QRect(0, S(127), S(386), S(21)));
+    QCOMPARE(form_->ToolButton1->x(), 0);
+    QCOMPARE(form_->ToolButton2->x(), S(23));
+    QCOMPARE(form_->ToolButton3->x(), S(46));
+    QCOMPARE(form_->ToolBar1->iconSize(), QSize(16, 16));
+
+    // Every part is found under its own name.
+    for (const char* name : {"ToolBar1", "ToolButton1", "ToolButton2", "ToolButton3", "ListBox1",
+                             "StatusBar1", "ImageList1", "MainMenu1", "PopupMenu1", "OpenDialog1"})
+      QVERIFY2(form_->findChild<QObject*>(name), name);
+    QCOMPARE(form_->ImageList1->Count(), 3);
+    for (int i = 0; i < 3; ++i) QVERIFY(!form_->ImageList1->Icon(i).pixmap(16, 16).isNull());
+    QCOMPARE(form_->UnJar1->Name, std::string("UnJar1"));
+    QVERIFY(form_->UnJar1->CpuType() == velmaret::TCpuType::cptAuto);
+    QCOMPARE(form_->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
+    form_->ListBox1->addItem("/a.jar");
+    QCOMPARE(form_->ListBox1->visualItemRect(form_->ListBox1->item(0)).height(), S(13));
+
+    // Menus: texts, order, shortcuts.
+    QList<QString> menus;
+    for (QAction* a : form_->MainMenu1->actions()) menus << a->text();
+    QCOMPARE(menus, (QList<QString>{"Файл", "Справка"}));
+    struct Command {
+      QAction* action;
+      const char* text;
+      QKeySequence shortcut;
+    };
+    const Command commands[] = {{form_->N2, "Открыть", QKeySequence("Ctrl+O")},
+                                {form_->N3, "Создать *.jad", QKeySequence("Ctrl+J")},
+                                {form_->N5, "Выход", QKeySequence("Ctrl+Q")},
+                                {form_->N7, "О программе", QKeySequence("F1")},
+                                {form_->N8, "Создать *.jad", QKeySequence()},
+                                {form_->N9, "Удалить", QKeySequence()},
+                                {form_->N10, "Очистить", QKeySequence()}};
+    for (const Command& c : commands) {
+      QCOMPARE(c.action->text(), QString(c.text));
+      QCOMPARE(c.action->shortcut(), c.shortcut);
+    }
+    QCOMPARE(form_->N1->actions(), (QList<QAction*>{form_->N2, form_->N3, form_->N4, form_->N5}));
+    QVERIFY(form_->N4->isSeparator());
+    QCOMPARE(form_->N6->actions(), QList<QAction*>{form_->N7});
+    QCOMPARE(form_->PopupMenu1->actions(), (QList<QAction*>{form_->N8, form_->N9, form_->N10}));
+  }
+
+  void aboutWindowParts() {
+    QCOMPARE(form2_->windowTitle(), QString("О программе"));
+    QVERIFY(!form2_->isVisible());
+    QCOMPARE(form2_->size(), QSize(S(238), S(97)));
+    QCOMPARE(form2_->minimumSize(), form2_->maximumSize());
+    const Qt::WindowFlags flags = form2_->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(form2_->font().pointSize(), 8);
+    QCOMPARE(form2_->Image1->geometry(), QRect(S(25), S(25), S(51), S(51)));
+    QVERIFY(!form2_->Image1->pixmap().isNull());
+    struct LabelCase {
+      QLabel* label;
+      const char* text;
+      int top;
+    };
+    for (const LabelCase& c : {LabelCase{form2_->Label1, "Velmaret v1.0", 25},
+                               LabelCase{form2_->Label2, "Powered by VT", 45},
+                               LabelCase{form2_->Label3, "E-mail: vt@example.org", 65}}) {
+      QCOMPARE(c.label->text(), QString(c.text));
+      QCOMPARE(c.label->pos(), QPoint(S(90), S(c.top)));
+      // Sized to its text and inside the frame.
+      QCOMPARE(c.label->width(), c.label->sizeHint().width());
+      QVERIFY2(c.label->geometry().right() < form2_->Panel3->x(), c.text);
+    }
+    struct PanelCase {
+      QFrame* panel;
+      QRect place;
+    };
+    for (const PanelCase& c : {PanelCase{form2_->Panel1, QRect(S(5), S(8), S(226), 1)},
+                               PanelCase{form2_->Panel2, QRect(S(5), S(88), S(226), 1)},
+                               PanelCase{form2_->Panel3, QRect(S(230), S(7), 1, S(82))},
+                               PanelCase{form2_->Panel4, QRect(S(6), S(7), 1, S(82))}}) {
+      QCOMPARE(c.panel->geometry(), c.place);
+      QCOMPARE(c.panel->grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+    }
+  }
+
+  void f1ShowsTheAboutWindowModallyEachTime() {
+    int shown = 0;
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      QCOMPARE(modal, static_cast<QWidget*>(form2_));
+      QCOMPARE(form2_->frameGeometry().center(), form2_->screen()->geometry().center());
+      // Escape is not a way out; only closing the window is.
+      QTest::keyClick(form2_, Qt::Key_Escape);
+      QVERIFY(form2_->isVisible());
+      ++shown;
+      form2_->close();
+    };
+    Key(Qt::Key_F1, Qt::NoModifier);
+    QVERIFY(!form2_->isVisible());
+    Key(Qt::Key_F1, Qt::NoModifier);
+    QCOMPARE(shown, 2);
+  }
+
+  void openAppendsEachConfirmedPath() {
+    const QString jar = Q(*dir_ / "game.jar");  // need not exist
+    AnswerOpen({jar, "", jar});
+    Key(Qt::Key_O);                                         // shortcut: confirmed
+    QTest::mouseClick(form_->ToolButton1, Qt::LeftButton);  // button: cancelled
+    QCOMPARE(Items(), QStringList{jar});
+    form_->N2->trigger();  // menu: the same JAR again
+    QCOMPARE(Items(), (QStringList{jar, jar}));
+    QCOMPARE(dialog_->calls, 3);
+    QVERIFY(answerer_->boxes.isEmpty());
+  }
+
+  void theOpenDialogIsQtsOwnAndTakesATypedName() {
+    form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
+    std::unique_ptr<QFileDialog> qt = velmaret::app::TQtOpenDialog::MakeDialog(form_);
+    QCOMPARE(qt->nameFilters(), QStringList{"(*.jar)"});
+    QVERIFY(qt->testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(qt->fileMode(), QFileDialog::AnyFile);
+    QCOMPARE(qt->acceptMode(), QFileDialog::AcceptOpen);
+    QVERIFY(qt->isSizeGripEnabled());
+    qt.reset();
+
+    const QString typed = Q(*dir_ / "typed.jar");  // does not exist
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(shown);
+      QVERIFY(shown->minimumSize() != shown->maximumSize());  // resizable
+      shown->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      QMetaObject::invokeMethod(shown, &QDialog::accept, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), QStringList{typed});
+
+    // The next time it opens in the folder of that choice; cancelling adds nothing.
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(shown);
+      QCOMPARE(shown->directory().absolutePath(), Q(dir_->Path()));
+      QMetaObject::invokeMethod(shown, &QDialog::reject, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), QStringList{typed});
+    QVERIFY(form_->findChildren<QFileDialog*>().isEmpty());
+  }
+
+  void createAllOnAnEmptyListDoesNothing() {
+    Key(Qt::Key_J);
+    QTest::mouseClick(form_->ToolButton2, Qt::LeftButton);
+    QCOMPARE(dialog_->calls, 0);
+    QVERIFY(log_.isEmpty());
+    QVERIFY(AllCommandsEnabled(true));
+  }
+
+  void createSelectedOnAnEmptyListShowsTheMessageThenOpens() {
+    const QString jar = Q(*dir_ / "a.jar");
+    AnswerOpen({jar});
+    bool disabledMeanwhile = false;
+    dialog_->onExecute = [&] { disabledMeanwhile = AllCommandsEnabled(false) && form_->Busy(); };
+    answerer_->popupChoice = "Создать *.jad";
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                           form_->ListBox1->viewport()->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form_->ListBox1->viewport(), &menu);
+    QTRY_COMPARE(Items(), QStringList{jar});
+    QCOMPARE(log_,
+             (QStringList{"menu", "box Error: Не выбрано ни одного JAR файла!", "dialog " + jar}));
+    QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(answerer_->boxes.first().buttons, 1);
+    QVERIFY(disabledMeanwhile);
+    QVERIFY(AllCommandsEnabled(true));
+  }
+
+  void createSelectedWithNothingSelectedRaisesTheListError() {
+    AddItems({"/x/a.jar", "/x/b.jar"});
+    form_->N8->trigger();
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
+    QCOMPARE(answerer_->boxes.first().text, QString("List index out of bounds (-1)"));
+    QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(answerer_->boxes.first().buttons, 1);
+    QCOMPARE(Items(), (QStringList{"/x/a.jar", "/x/b.jar"}));
+    QVERIFY(AllCommandsEnabled(true));
+  }
+
+  void createAllStopsAtTheFirstFailure() {
+    const std::string good1 = WriteJar(*dir_ / "first.game.jar", kManifest);
+    // A JAR without a manifest: no descriptor can be written for it.
+    const std::string bad = *dir_ / "bad.jar";
+    test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
+    const std::string good3 = WriteJar(*dir_ / "third.jar", kManifest);
+    AddItems({Q(good1), Q(bad), Q(good3)});
+
+    bool disabledDuringExtraction = false, repainted = false;
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      disabledDuringExtraction = AllCommandsEnabled(false);
+    };
+    QTimer::singleShot(0, [&] { repainted = true; });  // runs only if the reader pumps events
+
+    Key(Qt::Key_J);
+    QCOMPARE(ReadText(*dir_ / "first.game.jad"), ExpectedDescriptor(good1, kManifestCrLf));
+    QVERIFY(!test::PathExists(*dir_ / "META-INF"));
+    QVERIFY(!test::PathExists(*dir_ / "third.jad"));
+    QCOMPARE(Items(), (QStringList{Q(bad), Q(good3)}));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
+    QCOMPARE(answerer_->boxes.first().text, QString("Invalid filename."));
+    QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
+    QVERIFY(disabledDuringExtraction);
+    QVERIFY(repainted);
+    QVERIFY(AllCommandsEnabled(true));
+  }
+
+  void createSelectedWritesTheItemLastSelected() {
+    // A real JAR made by a build tool, copied beside two others.
+    const std::string real = *dir_ / "MyHelloMIDlet.jar";
+    test::WriteFile(
+        real, test::ReadFile(test::FixturePath("real-jars/netbeans-stored/MyHelloMIDlet.jar")));
+    const std::string other = WriteJar(*dir_ / "other.jar", kManifest);
+    AddItems({Q(other), Q(real), Q(other)});
+    Click(1);
+    answerer_->popupChoice = "Создать *.jad";
+    Click(2, Qt::RightButton);  // the right click chooses nothing
+    QTRY_COMPARE(Items(), (QStringList{Q(other), Q(other)}));
+    const std::string jad = ReadText(*dir_ / "MyHelloMIDlet.jad");
+    QVERIFY(jad.starts_with("MIDlet-Jar-Size: " + std::to_string(test::ReadFile(real).size()) +
+                            "\r\nMIDlet-Jar-URL: MyHelloMIDlet.jar\r\nManifest-Version: 1.0\r\n"));
+    QVERIFY(jad.find("MIDlet-Name: ") != std::string::npos);
+    QVERIFY(!test::PathExists(*dir_ / "other.jad"));
+    QVERIFY(answerer_->boxes.isEmpty());
+    QCOMPARE(form_->ListBox1->ItemIndex(), -1);
+  }
+
+  void deleteSelectedAndClearList() {
+    AddItems({"/a.jar", "/b.jar", "/c.jar"});
+    answerer_->popupChoice = "Удалить";
+    Click(0, Qt::RightButton);  // nothing selected: nothing happens
+    QTRY_COMPARE(log_.size(), 1);
+    QTest::qWait(20);
+    QCOMPARE(Items(), (QStringList{"/a.jar", "/b.jar", "/c.jar"}));
+
+    Click(0);
+    QTest::keyClick(form_->ListBox1, Qt::Key_Down);  // the keyboard selects too
+    QCOMPARE(form_->ListBox1->ItemIndex(), 1);
+    form_->N9->trigger();
+    QCOMPARE(Items(), (QStringList{"/a.jar", "/c.jar"}));
+    QCOMPARE(form_->ListBox1->ItemIndex(), -1);  // the next item is not selected instead
+
+    form_->N10->trigger();
+    QCOMPARE(Items(), QStringList{});
+  }
+
+  void rightClickKeepsTheSelection() {
+    AddItems({"/a.jar", "/b.jar", "/c.jar"});
+    Click(0);
+    answerer_->popupChoice = "Удалить";
+    Click(2, Qt::RightButton);
+    QTRY_COMPARE(Items(), (QStringList{"/b.jar", "/c.jar"}));
+    QVERIFY(answerer_->boxes.isEmpty());
+  }
+
+  void hintsShowAsToolTipsAndInTheStatusPanel() {
+    struct HintCase {
+      QToolButton* button;
+      const char* hint;
+    };
+    for (const HintCase& c :
+         {HintCase{form_->ToolButton1, "Открыть"}, HintCase{form_->ToolButton2, "Создать jad файл"},
+          HintCase{form_->ToolButton3, "Выход"}}) {
+      QCOMPARE(c.button->toolTip(), QString(c.hint));
+      QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+      QApplication::sendEvent(c.button, &enter);
+      QCOMPARE(form_->PanelText(), QString(c.hint));
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(c.button, &leave);
+      QCOMPARE(form_->PanelText(), QString());
+    }
+    // One panel of 50 pixels, centred; a longer hint is cut off at its end.
+    auto* panel = form_->StatusBar1->findChild<QLabel*>("StatusPanel1");
+    QVERIFY(panel);
+    QCOMPARE(form_->StatusBar1->findChildren<QLabel*>().size(), 1);
+    QCOMPARE(panel->width(), S(50));
+    struct PanelCase {
+      QString hint;
+      Qt::Alignment alignment;
+    };
+    for (const PanelCase& c : {PanelCase{"Выход", Qt::AlignCenter},
+                               PanelCase{"Создать jad файл", Qt::AlignLeft | Qt::AlignVCenter}}) {
+      QStatusTipEvent tip(c.hint);
+      QApplication::sendEvent(form_->ToolButton1, &tip);  // reaches the window as hints do
+      QCOMPARE(panel->text(), c.hint);
+      QCOMPARE(panel->alignment(), c.alignment);
+      QCOMPARE(panel->width(), S(50));
+    }
+  }
+
+  void readerMessagesShowAPlainBoxAndPumpTheLoop() {
+    velmaret::ShowMessage("Bad block");
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
+    QCOMPARE(answerer_->boxes.first().text, QString("Bad block"));
+    QCOMPARE(answerer_->boxes.first().icon, QMessageBox::NoIcon);
+    QCOMPARE(answerer_->boxes.first().buttons, 1);
+
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    velmaret::ProcessMessages();
+    QVERIFY(ran);
+  }
+
+  void exitClosesTheWindow() {
+    Key(Qt::Key_Q);
+    QVERIFY(!form_->isVisible());
+    form_->show();
+    QTest::mouseClick(form_->ToolButton3, Qt::LeftButton);
+    QVERIFY(!form_->isVisible());
+  }
+};
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(velmaret::app::kApplicationTitle);
+  MainWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

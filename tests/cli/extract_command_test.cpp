@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+using test::ZipBuilder;
+
+class ExtractCommandTest : public ::testing::Test {
+ protected:
+  test::CommandResult Cli(const std::string& args) {
+    return RunCommand("cd " + ShellQuote(dir.Path()) + " && " + ShellQuote(test::CliPath()) +
+                      " extract " + args);
+  }
+  void WriteArchive(const test::Bytes& bytes) { test::WriteFile(dir / "a.zip", bytes); }
+  TempDir dir;
+};
+
+TEST_F(ExtractCommandTest, ExtractsEverythingIntoTheCurrentFolderByDefault) {
+  WriteArchive(ZipBuilder().Add("x.txt", "x").Add("sub/y.txt", "yy", 8).Build());
+  test::CommandResult r = Cli("a.zip");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "2 extracted\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "sub/y.txt")), "yy");
+}
+
+TEST_F(ExtractCommandTest, OptionsSelectAndPlaceTheEntries) {
+  WriteArchive(ZipBuilder()
+                   .Add("top.txt", "t")
+                   .Add("a/one.txt", "1")
+                   .Add("a/two.log", "2")
+                   .Add("b/three.txt", "3")
+                   .Add("b/empty/", "")
+                   .Build());
+  struct Case {
+    std::string args;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"-d out a.zip", {"a/", "a/one.txt", "a/two.log", "b/", "b/three.txt", "top.txt"}},
+      {"-d out a.zip '*.txt' -x '*one*'", {"b/", "b/three.txt", "top.txt"}},
+      {"-d out --no-recurse a.zip '*.txt'", {"top.txt"}},
+      {"-d out --flat a.zip", {"one.txt", "three.txt", "top.txt", "two.log"}},
+      {"-d out --dirs a.zip -x 'a/*'", {"b/", "b/empty/", "b/three.txt", "top.txt"}},
+      {"-d out --skip a.zip", {}},
+  };
+  for (const Case& c : cases) {
+    RunCommand("rm -rf " + ShellQuote(dir / "out"));
+    test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.exitCode, 0) << c.args << "\n" << r.err;
+    EXPECT_EQ(test::ListFiles(dir / "out"), c.files) << c.args;
+  }
+}
+
+TEST_F(ExtractCommandTest, ReportsGoToStderrAndSetTheExitStatus) {
+  test::ZipEntry bad;
+  bad.name = "a.txt";
+  bad.data = test::ToBytes("content");
+  bad.crc = 1234;
+  WriteArchive(ZipBuilder().Add(bad).Add("b.txt", "fine").Build());
+  test::CommandResult r = Cli("-d out a.zip");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "velmaret-cli: 25151 File fails CRC check: out/a.txt\n");
+  EXPECT_EQ(r.out, "2 extracted\n");
+
+  r = Cli("missing.zip");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "velmaret-cli: 25192 File not found\n");
+  EXPECT_EQ(r.out, "0 extracted\n");
+}
+
+TEST_F(ExtractCommandTest, FullDiskPrintsTheMessageBoxAndCountsZero) {
+  WriteArchive(ZipBuilder().Add("full", "some bytes").Build());
+  test::CommandResult r = Cli("-d /dev a.zip");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "velmaret-cli: 25160 Disk full: " + std::string("a.zip") +
+                "\nvelmaret-cli: Disk full\nvelmaret-cli: 25151 File fails CRC check: /dev/full\n");
+  EXPECT_EQ(r.out, "0 extracted\n");
+}
+
+TEST_F(ExtractCommandTest, UsageErrorsExitWithTwo) {
+  for (const char* args : {"", "--bogus a.zip", "--date never a.zip", "-d", "a.zip -x"}) {
+    test::CommandResult r = Cli(args);
+    EXPECT_EQ(r.exitCode, 2) << args;
+    EXPECT_NE(r.err.find("Usage: velmaret-cli extract"), std::string::npos) << args;
+    EXPECT_EQ(r.out, "") << args;
+  }
+  test::CommandResult help = Cli("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: velmaret-cli extract", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/dos_time.h"
+#include "platform/oem_codepage.h"
+#include "platform/paths.h"
+
+namespace velmaret {
+namespace {
+
+TEST(Paths, NamesAndExtensionsAfterTheLastSlash) {
+  EXPECT_EQ(ExtractFilePath("/a/b.jar"), "/a/");
+  EXPECT_EQ(ExtractFilePath("b.jar"), "");
+  EXPECT_EQ(ExtractFileName("/a/b.jar"), "b.jar");
+  EXPECT_EQ(ExtractFileExt("/a/b.jar.bak"), ".bak");
+  EXPECT_EQ(ExtractFileExt("/x.jar/b"), "");          // a dot in a folder name is no extension
+  EXPECT_EQ(ExtractFileExt("C:\\x\\b.jar"), ".jar");  // "\" and ":" are ordinary characters
+  EXPECT_EQ(ExtractFileDir("/a/b.jar"), "/a");
+  EXPECT_EQ(ExtractFileDir("/b.jar"), "/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a"), "/a/");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("/a/"), "/a/");
+}
+
+TEST(Paths, CaseFoldingIsAsciiOnly) {
+  EXPECT_EQ(AsciiLower("A.JAR"), "a.jar");
+  EXPECT_EQ(AsciiUpper("\xc3\xa9z"), "\xc3\xa9Z");  // bytes above 0x7F are untouched
+  EXPECT_TRUE(SameTextAscii("Meta-Inf/Manifest.MF", "META-INF/MANIFEST.MF"));
+  EXPECT_FALSE(SameTextAscii("a", "ab"));
+}
+
+// Sets or removes an environment variable for the lifetime of the object.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~EnvVar() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(OemCodePage, ChosenByTheFirstLocaleVariableThatIsSet) {
+  struct Case {
+    const char *all, *ctype, *lang, *page;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, "CP437"},
+      {nullptr, nullptr, "ru_RU.UTF-8", "CP866"},
+      {nullptr, nullptr, "ru", "CP866"},
+      {nullptr, nullptr, "rue_UA", "CP437"},  // another language that starts with "ru"
+      {nullptr, "en_US.UTF-8", "ru_RU.UTF-8", "CP437"},
+      {"ru_RU.KOI8-R", "en_US.UTF-8", nullptr, "CP866"},
+      {"", "ru_RU", nullptr, "CP866"},  // an empty variable counts as not set
+  };
+  for (const Case& c : cases) {
+    EnvVar all("LC_ALL", c.all), ctype("LC_CTYPE", c.ctype), lang("LANG", c.lang);
+    EXPECT_STREQ(OemCodePage(), c.page) << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-")
+                                        << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(OemCodePage, ConvertsToUtf8) {
+  EnvVar all("LC_ALL", "C");
+  EXPECT_EQ(OemToUtf8("plain.txt"), "plain.txt");
+  EXPECT_EQ(OemToUtf8("\x82t\x82"), "\xc3\xa9t\xc3\xa9");  // CP437 é
+  EnvVar ru("LC_ALL", "ru_RU.UTF-8");
+  EXPECT_EQ(OemToUtf8("\x8f\xe0\xa8\xa2\xa5\xe2"),
+            "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");  // CP866 "Привет"
+}
+
+TEST(DosTime, LocalTimeBothWays) {
+  // 2021-05-03 04:03:58: seconds are stored halved.
+  const uint32_t dos = (41u << 25) | (5u << 21) | (3u << 16) | (4u << 11) | (3u << 5) | 29u;
+  time_t when = 0;
+  ASSERT_TRUE(DosDateTimeToTime(dos, when));
+  tm parts{};
+  localtime_r(&when, &parts);
+  EXPECT_EQ(parts.tm_year + 1900, 2021);
+  EXPECT_EQ(parts.tm_mon + 1, 5);
+  EXPECT_EQ(parts.tm_mday, 3);
+  EXPECT_EQ(parts.tm_hour, 4);
+  EXPECT_EQ(parts.tm_min, 3);
+  EXPECT_EQ(parts.tm_sec, 58);
+  EXPECT_EQ(TimeToDosDateTime(when), dos);
+  EXPECT_EQ(TimeToDosDateTime(when + 1), dos);  // odd seconds round down
+  EXPECT_FALSE(DosDateTimeToTime((41u << 25) | (13u << 21) | (1u << 16), when));  // month 13
+  EXPECT_FALSE(DosDateTimeToTime(0, when));                                       // day 0
+  EXPECT_EQ(TimeToDosDateTime(0), (1u << 21) | (1u << 16));  // before 1980: 1980-01-01
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -110,12 +110,15 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
 
 void TUnZip::ConvertEntryName(const std::string& name, uint16_t flags,
                               std::string& storedName) const {
-  bool ascii = std::all_of(name.begin(), name.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag))
-    storedName.assign(name);
-  else
-    storedName = OemToUtf8(name);
+  // Names are nearly always ASCII without "\\": a copy and two quick looks.
+  storedName.assign(name);
+  unsigned char high = 0;
+  for (char c : storedName) high |= static_cast<unsigned char>(c);
+  const bool ascii = high < 0x80;
+  if (storedName.find('\\') != std::string::npos)
+    std::replace(storedName.begin(), storedName.end(), '\\', '/');
+  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag)) return;
+  storedName = OemToUtf8(name);
   std::replace(storedName.begin(), storedName.end(), '\\', '/');
 }
 

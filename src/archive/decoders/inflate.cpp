@@ -35,7 +35,8 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   int64_t inSize = std::min(compressedSize, kInputPiece);
   int64_t want = std::min(uncompressedSize, kChunk);
   int64_t left = uncompressedSize;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+  // Small entries, the many in a JAR, get a buffer of their own size.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<int64_t>(want, 1)]);
 
   // left counts the bytes not yet decoded: a chunk cut short by the end of the stream is followed
   // by one more that finds the end, and the rest of the entry is charged exactly once.

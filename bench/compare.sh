@@ -141,19 +141,30 @@ timed() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
+# The tools of one case take turns, run by run, so a change in the machine's load between runs
+# falls on all of them alike.
 declare -A wall rss
-measure() {
-  local key=$1
+# compare CASE TOOL "COMMAND..." [TOOL "COMMAND..."]...  (commands are word-split)
+compare() {
+  local case=$1
   shift
-  local t=() m=() i a b
+  declare -A times sizes
+  local i j a b
   for ((i = 0; i < runs; i++)); do
-    read -r a b < <(timed "$@") || true
-    [ -n "${b:-}" ] || exit 1
-    t+=("$a")
-    m+=("$b")
+    for ((j = 1; j <= $#; j += 2)); do
+      local tool=${!j} k=$((j + 1))
+      # shellcheck disable=SC2086
+      read -r a b < <(timed ${!k}) || true
+      [ -n "${b:-}" ] || exit 1
+      times[$tool]+="$a "
+      sizes[$tool]+="$b "
+    done
   done
-  wall[$key]=$(printf '%s\n' "${t[@]}" | median)
-  rss[$key]=$(printf '%s\n' "${m[@]}" | median)
+  for ((j = 1; j <= $#; j += 2)); do
+    local tool=${!j}
+    wall[$case/$tool]=$(printf '%s\n' ${times[$tool]} | median)
+    rss[$case/$tool]=$(printf '%s\n' ${sizes[$tool]} | median)
+  done
 }
 
 report() {
@@ -173,18 +184,21 @@ a=$work
 echo "measuring, $runs runs each (output under $out_root) ..."
 for where in first last; do
   jar=$a/manifest-$where.jar
-  measure "manifest-$where/velmaret" "$cli" extract -d "$out/x" "$jar" MANIFEST.MF
-  measure "manifest-$where/unzip" unzip -o -q "$jar" META-INF/MANIFEST.MF -d "$out/x"
-  measure "manifest-$where/bsdtar" bsdtar -xf "$jar" -C "$out/x" META-INF/MANIFEST.MF
+  compare "manifest-$where" \
+    velmaret "$cli extract -d $out/x $jar MANIFEST.MF" \
+    unzip "unzip -o -q $jar META-INF/MANIFEST.MF -d $out/x" \
+    bsdtar "bsdtar -xf $jar -C $out/x META-INF/MANIFEST.MF"
 done
-for kind in stored deflated; do
-  measure "$kind/velmaret" "$cli" extract -d "$out/x" "$a/$kind.zip"
-  measure "$kind/unzip" unzip -o -q "$a/$kind.zip" -d "$out/x"
-  measure "$kind/bsdtar" bsdtar -xf "$a/$kind.zip" -C "$out/x"
-done
-measure "deflated/zlib-to-file" "$work/zlib-inflate" "$a/raw.deflate" "$out/x/text.txt"
-measure "deflated/zlib-alone" "$work/zlib-inflate" "$a/raw.deflate"
-
+compare stored \
+  velmaret "$cli extract -d $out/x $a/stored.zip" \
+  unzip "unzip -o -q $a/stored.zip -d $out/x" \
+  bsdtar "bsdtar -xf $a/stored.zip -C $out/x"
+compare deflated \
+  velmaret "$cli extract -d $out/x $a/deflated.zip" \
+  unzip "unzip -o -q $a/deflated.zip -d $out/x" \
+  bsdtar "bsdtar -xf $a/deflated.zip -C $out/x" \
+  zlib-to-file "$work/zlib-inflate $a/raw.deflate $out/x/text.txt" \
+  zlib-alone "$work/zlib-inflate $a/raw.deflate"
 echo
 echo "velmaret-cli extract vs unzip $(unzip -v | head -1 | awk '{print $2}') and $(bsdtar --version | head -1)"
 echo "100,000-entry JARs: $(du -k "$a/manifest-first.jar" | cut -f1) KiB; text entry: $mib MiB," \

@@ -11,10 +11,11 @@ namespace velmaret {
 
 namespace {
 
-// Compressed input is read in pieces of 32768 bytes. Output goes in chunks of 256 KiB: with
-// chunks as small as the 32 KiB window, most matches reach back before the chunk and zlib copies
-// them through its own window, which costs about a sixth of the decoding speed.
-constexpr int64_t kInputPiece = 32768;
+// Compressed input is read a whole input buffer at a time, and output goes in chunks of 256 KiB.
+// Both keep zlib's own work per call small: each call copies up to 32 KiB of its output into the
+// inflater's window, and with output chunks as small as that window most matches also reach back
+// before the chunk and are copied through the window, which cost about a sixth of the speed.
+constexpr int64_t kInputPiece = TDecompressStream::kInputBufferSize;
 constexpr int64_t kChunk = kInflateChunk;
 
 }  // namespace

@@ -134,14 +134,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   UiHooks& hooks = GetUiHooks();
   hooks.processMessages = [] { QCoreApplication::processEvents(); };
   hooks.showMessage = [this](const std::string& text) { ShowPlainMessage(this, text); };
-  hooksInstalled_ = true;
 }
 
 TForm1::~TForm1() {
-  if (hooksInstalled_) {
-    GetUiHooks().processMessages = nullptr;
-    GetUiHooks().showMessage = nullptr;
-  }
+  GetUiHooks().processMessages = nullptr;
+  GetUiHooks().showMessage = nullptr;
 }
 
 void TForm1::CreateParts() {

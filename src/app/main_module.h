@@ -134,7 +134,6 @@ class TForm1 : public QMainWindow, public TJadListHost {
   TForm2* form2_ = nullptr;
   bool busy_ = false;
   bool centred_ = false;
-  bool hooksInstalled_ = false;
 };
 
 }  // namespace velmaret::app

@@ -1,4 +1,5 @@
 // Listing the entries of a run: the central-directory walk and the local-header scan.
+#include <cstdint>
 #include <vector>
 
 #include "archive/deferred_sizes.h"
@@ -40,6 +41,16 @@ int64_t ReadRecordAt(TStream32& stream, int64_t pos, Record& record) {
 
 uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
+// Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
+// what the total can hold, so it stops at its largest value.
+void AddToTotal(int64_t& total, uint64_t size) {
+  int64_t sum;
+  if (size > static_cast<uint64_t>(INT64_MAX) ||
+      __builtin_add_overflow(total, static_cast<int64_t>(size), &sum))
+    sum = INT64_MAX;
+  total = sum;
+}
+
 }  // namespace
 
 uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
@@ -75,6 +86,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
 
+  const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
   uint32_t delta = 0;
   int64_t headerPos = dir_.StartOffset;
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
@@ -102,7 +114,12 @@ int TUnZip::ReadDirectory(TStream32& stream) {
         record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
 
         bool good = true;
-        if (!multiVolume) {
+        if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
+          // Only the volume that was assigned, the last one, can be read: an entry that starts
+          // in another is reported and left out, and the entries of the last volume still come.
+          ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+          good = false;
+        } else if (!multiVolume) {
           auto at = static_cast<int64_t>(record.LocalHeaderOffset);
           good = ReadRecordAt(stream, at, dir_.LocalHeader) == TLocalHeader::kSize &&
                  IsLocalHeader(dir_.LocalHeader);
@@ -120,7 +137,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
         if (good && headerList_->Add(record, &central)) {
           int32_t when = static_cast<int32_t>(central.DosDateTime());
           if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
-          counters_.TotalUncompressed += static_cast<int64_t>(record.UncompressedSize);
+          AddToTotal(counters_.TotalUncompressed, record.UncompressedSize);
           if (central.Flags() & 1) {
             if (dir_.Extra.LastBlockId == 0x0017)
               dir_.EncryptionKind = static_cast<uint8_t>(dir_.Extra.StrongEncryption[6] - 13);
@@ -200,7 +217,7 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
       headerList_->Add(record, nullptr)) {
     int32_t when = static_cast<int32_t>(local.DosDateTime());
     if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
-    counters_.TotalUncompressed += static_cast<int64_t>(uncompressed);
+    AddToTotal(counters_.TotalUncompressed, uncompressed);
     if (local.Flags() & 1) {
       uint8_t strength = dir_.Extra.HasAes() ? dir_.Extra.AesStrength() : 0;
       dir_.EncryptionKind = strength != 0 ? strength : 4;

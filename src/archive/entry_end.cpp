@@ -1,4 +1,6 @@
 // The end check of an entry, and skipping an entry that is not decoded.
+#include <cstdint>
+
 #include "archive/un_zip.h"
 
 namespace velmaret {
@@ -14,7 +16,8 @@ bool TUnZip::EndEntry(uint32_t expectedCrc) {
 
 void TUnZip::SkipEntry() {
   auto size = static_cast<int64_t>(entry_.UncompressedSize);
-  counters_.RunRemaining -= size;
+  if (__builtin_sub_overflow(counters_.RunRemaining, size, &counters_.RunRemaining))
+    counters_.RunRemaining = INT64_MIN;
   ReportProgress(counters_.TotalUncompressed, size, size);
 }
 

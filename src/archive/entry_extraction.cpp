@@ -98,7 +98,7 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
       bool made =
           !createStoredDirs_ || (!PassesThroughLink(currentFile_) && ForceFolders(currentFile_));
       crc = made ? local.Crc32() : FailingCrc(local.Crc32());
-    } else if (!OpenOutputFile(currentFile_)) {
+    } else if (!OpenOutputFile(currentFile_, stream)) {
       ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
       SkipEntry();
       --extractedCount_;

@@ -110,16 +110,18 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
 
 void TUnZip::ConvertEntryName(const std::string& name, uint16_t flags,
                               std::string& storedName) const {
-  // Names are nearly always ASCII without "\\": a copy and two quick looks.
-  storedName.assign(name);
-  unsigned char high = 0;
-  for (char c : storedName) high |= static_cast<unsigned char>(c);
-  const bool ascii = high < 0x80;
-  if (storedName.find('\\') != std::string::npos)
-    std::replace(storedName.begin(), storedName.end(), '\\', '/');
-  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag)) return;
-  storedName = OemToUtf8(name);
-  std::replace(storedName.begin(), storedName.end(), '\\', '/');
+  // The common case, an ASCII name, costs one copy and one scan.
+  unsigned high = 0;
+  bool backslash = false;
+  for (unsigned char c : name) {
+    high |= c;
+    backslash |= c == '\\';
+  }
+  if (high < 0x80 || !translateOemChar_ || (flags & kUtf8NameFlag))
+    storedName.assign(name);
+  else
+    storedName = OemToUtf8(name);
+  if (backslash || high >= 0x80) std::replace(storedName.begin(), storedName.end(), '\\', '/');
 }
 
 }  // namespace velmaret

@@ -8,20 +8,31 @@ namespace velmaret {
 
 bool TUnZip::ForceFolders(const std::string& path) { return ForceDirectories(path); }
 
-bool TUnZip::PassesThroughLink(const std::string& path) const {
+bool TUnZip::PassesThroughLink(const std::string& path) {
   const std::string& root = extractDir_;
   if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
     return false;
-  for (size_t i = root.size(); i <= path.size(); ++i) {
+  // The folders of the previous output were checked already; entries of one folder follow one
+  // another, so mostly only the last part needs a look.
+  size_t from = root.size();
+  size_t folderEnd = path.rfind('/');
+  if (folderEnd != std::string::npos && folderEnd + 1 == checkedFolder_.size() &&
+      path.compare(0, checkedFolder_.size(), checkedFolder_) == 0)
+    from = checkedFolder_.size();
+  for (size_t i = from; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     if (IsSymbolicLink(path.substr(0, i))) return true;
   }
+  if (folderEnd != std::string::npos) checkedFolder_.assign(path, 0, folderEnd + 1);
   return false;
 }
 
-bool TUnZip::OpenOutputFile(const std::string& path) {
+bool TUnZip::OpenOutputFile(const std::string& path, TStream32& archive) {
   if (entryEnciphered_ && skipEncrypted_) return true;
   if (path.empty() || PassesThroughLink(path)) return false;
+  // Without mandatory sharing nothing else keeps an entry from replacing the archive being read.
+  auto* archiveFile = dynamic_cast<THandleStream32*>(&archive);
+  if (archiveFile && IsSameFile(path, archiveFile->Handle())) return false;
   ForceFolders(ExtractFilePath(path));
   int handle = FileOpen(path, fmCreate);
   if (handle < 0) return false;

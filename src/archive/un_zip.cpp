@@ -12,6 +12,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   if (arcType_ == TArcType::atZipDS) return;
   TUnBaseHeaderObj list;
   headerList_ = &list;
+  checkedFolder_.clear();
   try {
     if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {
       if (ScanLocalHeaders(*stream) > 0) ExtractListed(*stream, false);

@@ -49,7 +49,7 @@ class TUnZip : public TUnBase {
   void ExtractListed(TStream32& stream, bool directoryForm);
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
-  bool OpenOutputFile(const std::string& path);
+  bool OpenOutputFile(const std::string& path, TStream32& archive);
   void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
   void DecodeEntry(TStream32& stream);
   bool EndEntry(uint32_t expectedCrc);
@@ -58,13 +58,14 @@ class TUnZip : public TUnBase {
   bool ForceFolders(const std::string& path);
   // True when path lies below ExtractDir and one of its parts there is a symbolic link: output
   // is never written through a link, wherever it points.
-  bool PassesThroughLink(const std::string& path) const;
+  bool PassesThroughLink(const std::string& path);
 
   TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
   TEntryRecord record_;                     // the entry being extracted
   bool directoryForm_ = true;
   std::unique_ptr<TOutputFile> output_;  // the entry's output file, open or null
   std::string entryName_;                // scratch for names read
+  std::string checkedFolder_;            // the last output folder found free of links
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

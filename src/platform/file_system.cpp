@@ -69,6 +69,13 @@ int64_t FileSize(int fd) {
   return st.st_size;
 }
 
+int64_t FileSeek(int fd, int64_t offset, int origin) {
+  if (fd < 0 || origin < 0 || origin > 2) return -1;
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  off_t at = ::lseek(fd, static_cast<off_t>(offset), kWhence[origin]);
+  return at < 0 ? -1 : static_cast<int64_t>(at);
+}
+
 bool FileTruncate(int fd, int64_t size) { return fd >= 0 && ::ftruncate(fd, size) == 0; }
 
 bool FileClose(int fd) { return fd >= 0 && ::close(fd) == 0; }
@@ -139,6 +146,13 @@ bool FileSetDate(int fd, uint32_t dosDateTime) {
   times[1].tv_sec = when;
   times[1].tv_nsec = 0;
   return ::futimens(fd, times) == 0;
+}
+
+bool IsSameFile(const std::string& path, int handle) {
+  struct stat named{};
+  struct stat open{};
+  return handle >= 0 && ::stat(path.c_str(), &named) == 0 && ::fstat(handle, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }
 
 std::string GetCurrentDir() {

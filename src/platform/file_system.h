@@ -34,6 +34,8 @@ int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
 // Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
 int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset);
 int64_t FileSize(int fd);  // -1 on failure
+// Moves the handle's own offset (origin 0 start, 1 current, 2 end); the new offset or -1.
+int64_t FileSeek(int fd, int64_t offset, int origin);
 bool FileTruncate(int fd, int64_t size);
 bool FileClose(int fd);
 
@@ -56,6 +58,9 @@ bool FileSetAttr(const std::string& path, uint32_t attributes);
 bool FileSetNormal(const std::string& path);
 // Sets the last-write time from a DOS date-time taken as local time; false when it is invalid.
 bool FileSetDate(int fd, uint32_t dosDateTime);
+
+// Whether path names the file that is open as handle (the same device and inode).
+bool IsSameFile(const std::string& path, int handle);
 
 std::string GetCurrentDir();
 // An absolute path: relative ones are taken from the current folder.

@@ -92,7 +92,7 @@ class MainWindowTest : public QObject {
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     // Shortcuts reach the active window only; a closed modal window may leave none active.
     form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QTRY_VERIFY(QApplication::activeWindow() == form_);
     QTest::keyClick(form_, key, modifiers);
   }
   bool AllCommandsEnabled(bool enabled) const {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "archive/un_zip.h"
@@ -134,6 +137,156 @@ TEST_F(ComponentFrameTest, CancelMakesRaiseErrorReportOnlyWithUserCanceled) {
   EXPECT_EQ(reports[1].code, kUserCanceled);
   unJar.ReportError("g", "", "v", kCrcCheckFailed);
   EXPECT_EQ(reports.back().code, kUserCanceled);
+}
+
+// A component whose ProcessArchive runs a script, to drive the run from inside.
+class ScriptedComponent : public TCustomDClass {
+ public:
+  ScriptedComponent() : TCustomDClass(nullptr) {}
+  std::function<void(ScriptedComponent&, TStream32*)> script;
+  void SetCount(int32_t count) { extractedCount_ = count; }
+  void SetArchiveFileDirectly(const std::string& name) { archiveFile_ = name; }
+  const std::string& VolumeName() const { return currentVolumeName_; }
+  TZipDirectoryState& Dir() { return dir_; }
+  TStream32* streamSeen = nullptr;
+  int processed = 0;
+
+ protected:
+  void ProcessArchive(TStream32* stream) override {
+    ++processed;
+    streamSeen = stream;
+    if (script) script(*this, stream);
+  }
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() {
+    test::WriteFile(path, test::ZipBuilder().Add("a.txt", "hello").Build());
+    unit.SetArchiveFile(path);
+  }
+  TempDir dir;
+  std::string path = dir / "a.zip";
+  ScriptedComponent unit;
+};
+
+// Whatever fails inside the run, the closing events still come in order, the count reached is
+// returned and ArchiveFile gets its value back.
+TEST_F(RunTest, FailuresInsideTheRunAreAbsorbed) {
+  enum Thrower { kProcess, kProcessOther, kOnError, kOnElapsedTime, kOnDeactivate };
+  struct Case {
+    const char* name;
+    Thrower thrower;
+    std::vector<std::string> events;
+  } cases[] = {
+      {"E_RAISE from ProcessArchive", kProcess, {"activate", "elapsed", "deactivate"}},
+      {"other exception from ProcessArchive", kProcessOther, {"activate", "elapsed", "deactivate"}},
+      {"OnError handler", kOnError, {"activate", "error", "elapsed", "deactivate"}},
+      {"OnElapsedTime handler", kOnElapsedTime, {"activate", "elapsed", "deactivate"}},
+      {"OnDeactivate handler", kOnDeactivate, {"activate", "elapsed", "deactivate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> events;
+    unit.OnActivate = [&](TZipCommon*) { events.push_back("activate"); };
+    unit.OnElapsedTime = [&](TZipCommon*, float) {
+      events.push_back("elapsed");
+      if (c.thrower == kOnElapsedTime) throw std::runtime_error("elapsed");
+    };
+    unit.OnDeactivate = [&](TZipCommon*) {
+      events.push_back("deactivate");
+      if (c.thrower == kOnDeactivate) throw std::runtime_error("deactivate");
+    };
+    unit.OnError = [&](TZipCommon*, const std::string&, const std::string&, const std::string&,
+                       int32_t) {
+      events.push_back("error");
+      throw std::runtime_error("error");
+    };
+    unit.script = [&](ScriptedComponent& self, TStream32*) {
+      self.SetCount(3);
+      self.SetArchiveFileDirectly(dir / "next-volume.zip");
+      if (c.thrower == kProcess) throw E_RAISE(kBadBlock, ErrorMessage(kBadBlock));
+      if (c.thrower == kProcessOther) throw std::bad_alloc();
+      if (c.thrower == kOnError) self.ReportError("", "", "", kBadBlock);
+    };
+    EXPECT_EQ(unit.Extract(), 3);
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(unit.ArchiveFile(), path);
+  }
+}
+
+TEST_F(RunTest, RunStartsFromAFreshRunState) {
+  unit.script = [](ScriptedComponent& self, TStream32*) {
+    self.SetCount(5);
+    self.Counters().TotalUncompressed = 9;
+    self.Counters().RunRemaining = 4;
+    self.Dir().MaxDateTime = 77;
+    self.SetCancel(true);
+  };
+  unit.Extract();
+  ASSERT_TRUE(unit.Cancel());  // stays set until the next run clears it
+
+  std::vector<std::string> reports;
+  unit.OnError = [&](TZipCommon*, const std::string&, const std::string&, const std::string&,
+                     int32_t code) { reports.push_back(std::to_string(code)); };
+  unit.script = [&](ScriptedComponent& self, TStream32* stream) {
+    EXPECT_FALSE(self.Cancel());
+    EXPECT_EQ(self.ExtractedCount(), 0);
+    EXPECT_EQ(self.Counters().TotalUncompressed, 0);
+    EXPECT_EQ(self.Counters().RunRemaining, 0);
+    EXPECT_EQ(self.Dir().MaxDateTime, 0);
+    EXPECT_EQ(self.VolumeCounter(), -1);
+    EXPECT_EQ(self.CurrentFile(), "");
+    EXPECT_EQ(self.VolumeName(), path);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->Position(), 0);
+  };
+  EXPECT_EQ(unit.Extract(), 0);
+  EXPECT_TRUE(reports.empty());  // clearing Cancel reports nothing
+}
+
+TEST_F(RunTest, OpeningTakesTheArchiveSizeAndSkipsTheKindsNotRead) {
+  test::WriteFile(path, test::ZipBuilder().Add("a.txt", std::string(5000, 'x')).Build());
+  unit.Extract();
+  EXPECT_EQ(unit.ArchiveSize(), static_cast<int64_t>(test::ReadFile(path).size()));
+  EXPECT_NE(unit.streamSeen, nullptr);
+
+  // A RAR archive is recognised but not read: no stream, so not even a missing file is reported.
+  std::string rar = dir / "a.rar";
+  test::Bytes bytes(64, 0);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>("Rar!"[i]);
+  test::WriteFile(rar, bytes);
+  unit.SetArchiveFile(rar);
+  ASSERT_EQ(unit.ArcType(), TArcType::atRar);
+  std::remove(rar.c_str());
+  int reported = 0;
+  unit.OnError = [&](TZipCommon*, const std::string&, const std::string&, const std::string&,
+                     int32_t) { ++reported; };
+  unit.processed = 0;
+  EXPECT_EQ(unit.Extract(), 0);
+  EXPECT_EQ(unit.processed, 1);
+  EXPECT_EQ(unit.streamSeen, nullptr);
+  EXPECT_EQ(reported, 0);
+}
+
+// The time spent in OnError handlers, nested ones included, is left out of the elapsed time.
+TEST_F(RunTest, ElapsedTimeLeavesOutErrorHandlers) {
+  using std::chrono::milliseconds;
+  float elapsed = -1;
+  unit.OnElapsedTime = [&](TZipCommon*, float seconds) { elapsed = seconds; };
+  unit.OnError = [](TZipCommon* sender, const std::string&, const std::string&, const std::string&,
+                    int32_t) {
+    std::this_thread::sleep_for(milliseconds(300));
+    if (!sender->Cancel()) sender->SetCancel(true);  // a second report inside the first
+  };
+  unit.script = [](ScriptedComponent& self, TStream32*) {
+    std::this_thread::sleep_for(milliseconds(100));
+    self.RaiseError("", "", "", kBadBlock);  // cancelled by the handler: returns
+    std::this_thread::sleep_for(milliseconds(100));
+  };
+  unit.Extract();
+  EXPECT_GE(elapsed, 0.19f);
+  EXPECT_LT(elapsed, 0.45f);
 }
 
 TEST_F(ComponentFrameTest, ExtractDirIsKeptWithATrailingSlash) {

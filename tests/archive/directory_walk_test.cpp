@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "detection_support.h"
 #include "extraction_support.h"
 
 namespace velmaret {
@@ -161,6 +162,23 @@ TEST(DirectoryWalkTest, ScanSkipsASpanningMarkerAndAsksOnCorruptZipHeader) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(x.reports.empty());
   }
+}
+
+TEST(DirectoryWalkTest, ReadsTheDirectoryInLargeBlocks) {
+  ZipBuilder builder;
+  for (int i = 0; i < 3000; ++i) builder.Add("folder/entry" + std::to_string(i) + ".class", "c");
+  builder.Add("last.txt", "last");
+  Extraction x;
+  test::WriteFile(x.dir / "a.zip", builder.Build());
+  x.unZip.SetArchiveFile(x.dir / "a.zip");
+  x.unZip.SetExtractDir(x.Out());
+  x.unZip.FileSpec() = {"last.txt"};
+  TMemoryStream32 file(test::ReadFile(x.dir / "a.zip"));
+  test::CountingStream counting(file);
+  x.unZip.ProcessArchive(&counting);
+  EXPECT_EQ(x.Content("last.txt"), "last");
+  // About 200 KB of directory: a few reads of 64 KiB, not several per header.
+  EXPECT_LT(counting.reads, 20);
 }
 
 TEST(DirectoryWalkTest, CancelStopsTheWalk) {

@@ -252,6 +252,22 @@ TEST(EntryExtractionTest, OutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(x.Content("b.txt"), "2");
 }
 
+TEST(EntryExtractionTest, LongNamesAreCutAt255Bytes) {
+  Extraction x;
+  const std::string longName = std::string(300, 'n');
+  const std::string deep = [] {
+    std::string d;
+    for (int i = 0; i < 150; ++i) d += "d/";
+    return d + "leaf";
+  }();
+  EXPECT_EQ(x.Run(ZipBuilder().Add(longName, "long").Add(deep, "deep").Add("z", "z").Build()), 3);
+  EXPECT_TRUE(x.reports.empty());
+  EXPECT_EQ(x.Content(std::string(255, 'n')), "long");
+  // 255 bytes of "d/d/.../d": the last part, a "d", is the file.
+  EXPECT_EQ(x.Content(deep.substr(0, 255)), "deep");
+  EXPECT_EQ(x.Content("z"), "z");
+}
+
 TEST(EntryExtractionTest, OutputIsNeverWrittenThroughALink) {
   Extraction x;
   test::TempDir elsewhere;
@@ -295,3 +311,25 @@ TEST(EntryExtractionTest, FullDiskShowsDiskFullAndDropsTheCount) {
 
 }  // namespace
 }  // namespace velmaret
+
+namespace velmaret::test {
+namespace {
+
+TEST(EntryExtractionTest, AnEntryNeverReplacesTheArchiveBeingRead) {
+  Extraction x;
+  std::string big(300000, 'b');
+  Bytes archive = ZipBuilder().Add("a.zip", "small", 0).Add("big.bin", big, 8).Build();
+  x.archivePath = x.dir / "a.zip";
+  WriteFile(x.archivePath, archive);
+  // The archive sits in the target folder under the first entry's name.
+  x.unZip.SetArchiveFile(x.archivePath);
+  x.unZip.SetFileSpec({"*"});
+  x.unZip.SetExtractDir(x.dir.Path());
+  EXPECT_EQ(x.unZip.Extract(), 1);
+  EXPECT_EQ(ReadFile(x.archivePath), archive);
+  EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed}));
+  EXPECT_EQ(ToString(ReadFile(x.dir / "big.bin")), big);
+}
+
+}  // namespace
+}  // namespace velmaret::test

@@ -24,6 +24,7 @@ class OpenUnZip : public TUnJar {
   using TUnJar::TUnJar;
   using TUnZip::BuildOutputPath;
   using TUnZip::ConvertEntryName;
+  using TUnZip::ProcessArchive;
   using TUnZip::ReadEntryName;
   using TUnZip::ReadExtraField;
   TZipDirectoryState& Dir() { return dir_; }

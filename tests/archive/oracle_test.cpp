@@ -208,3 +208,27 @@ TEST(RealJarsTest, ExtractLikeUnzip) {
 
 }  // namespace
 }  // namespace velmaret
+
+namespace velmaret {
+namespace {
+
+TEST(SplitArchiveTest, OnlyTheEntriesOfTheLastVolumeCanBeRead) {
+  TempDir work;
+  ForceDirectories(work / "src/d");
+  Bytes random(150000);
+  uint32_t seed = 7;
+  for (uint8_t& b : random) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+  test::WriteFile(work / "src/a_random.bin", random);
+  test::WriteFile(work / "src/d/z.txt", "on the last volume");
+  MustRun("cd " + ShellQuote(work / "src") + " && zip -q -r -s 64k ../split.zip a_random.bin d");
+  test::Extraction x;
+  EXPECT_EQ(x.RunOn(work / "split.zip"), 1);
+  EXPECT_EQ(x.unZip.ArcType(), TArcType::atZipMV);
+  ASSERT_EQ(x.Codes(), std::vector<int32_t>{kNotAccessible});
+  EXPECT_EQ(x.reports[0].fileName, "a_random.bin");
+  EXPECT_EQ(x.Content("d/z.txt"), "on the last volume");
+  EXPECT_FALSE(test::PathExists(x.Out("a_random.bin")));
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
 
 #include "archive/streams/stream32.h"
 #include "platform/file_system.h"
+#include "platform/ui_hooks.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -28,6 +30,10 @@ TEST(FileStreamTest, InvalidModesFail) {
   test::WriteFile(dir / "f", "abc");
   EXPECT_EQ(TFileStream32(dir / "f", 0x03).Handle(), -1);  // access 3
   EXPECT_EQ(TFileStream32(dir / "f", 0x50).Handle(), -1);  // sharing 5
+  // Opening with write access never creates.
+  EXPECT_EQ(TFileStream32(dir / "new", fmOpenWrite).Handle(), -1);
+  EXPECT_FALSE(test::PathExists(dir / "new"));
+  EXPECT_GE(TFileStream32(dir / "f", fmOpenReadWrite | fmShareExclusive).Handle(), 0);
   EXPECT_GE(TFileStream32(dir / "f", 0x40).Handle(), 0);
   EXPECT_GE(TFileStream32(dir / "f", 0x20).Handle(), 0);
 }
@@ -98,6 +104,87 @@ TEST(FileStreamTest, ReadNotificationLowersTheCounterByTheCountAskedFor) {
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(stream.Read(buf, 10), 0);  // at the end: no notification
   EXPECT_EQ(notified, 1);
+}
+
+TEST(HandleStreamTest, StartsAtTheHandlesOffsetAndLeavesItThere) {
+  TempDir dir;
+  test::WriteFile(dir / "f", "abcdef");
+  int fd = ::open((dir / "f").c_str(), O_RDWR);
+  ASSERT_EQ(::lseek(fd, 2, SEEK_SET), 2);
+  {
+    THandleStream32 stream(fd);
+    EXPECT_EQ(stream.Position(), 2);
+    char buf[2];
+    ASSERT_EQ(stream.Read(buf, 2), 2);
+    EXPECT_EQ(std::string(buf, 2), "cd");
+    EXPECT_EQ(stream.Write("XY", 2), 2);
+    EXPECT_EQ(stream.Position(), 6);
+  }
+  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 2);
+  char c;
+  EXPECT_EQ(::read(fd, &c, 1), 1);  // freeing a handle stream does not close the handle
+  ::close(fd);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "f")), "abcdXY");
+  // The stream owning a handle is its only owner: it cannot be copied.
+  EXPECT_FALSE(std::is_copy_constructible_v<TFileStream32>);
+  EXPECT_FALSE(std::is_copy_assignable_v<TFileStream32>);
+}
+
+TEST(CopyFromStreamTest, CopiesInChunksUntilCancelled) {
+  TempDir dir;
+  test::Bytes data(300000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+  test::WriteFile(dir / "src", data);
+  TFileStream32 source(dir / "src", fmOpenRead | fmShareDenyWrite);
+
+  {  // count 0: the whole source from its start, in three chunks
+    TFileStream32 out(dir / "all", fmCreate);
+    source.SetPosition(1000);
+    EXPECT_EQ(out.CopyFromStream(source, 0), 300000);
+  }
+  EXPECT_EQ(test::ReadFile(dir / "all"), data);
+
+  {  // the cancel flag is looked at before each chunk
+    TFileStream32 out(dir / "part", fmCreate);
+    bool cancel = false;
+    int chunks = 0;
+    out.CancelFlag = &cancel;
+    GetUiHooks().processMessages = [&] { cancel = ++chunks == 2; };
+    source.SetPosition(0);
+    EXPECT_EQ(out.CopyFromStream(source, 0), 131072);
+    GetUiHooks().processMessages = nullptr;
+  }
+
+  TFileStream32 out(dir / "short", fmCreate);
+  source.SetPosition(299990);
+  EXPECT_THROW(out.CopyFromStream(source, 20), EReadError);
+  // A source without a size, and a negative count, copy nothing.
+  TFileStream32 missing(dir / "missing", fmOpenRead);
+  EXPECT_EQ(out.CopyFromStream(missing, 0), 0);
+  EXPECT_EQ(out.CopyFromStream(source, -5), 0);
+}
+
+// Unlike a handle stream, it notifies also after an empty read, as long as the run has bytes to
+// come, and lowers the run's count by the count asked for.
+TEST(TempFileStreamTest, NotifiesWhileTheRunHasBytesToCome) {
+  TempDir dir;
+  test::WriteFile(dir / "vol", "abcdef");
+  int64_t runRemaining = 9;
+  int notified = 0;
+  TTempFileStream stream(runRemaining, fmOpenRead | fmShareDenyWrite, dir / "vol");
+  ASSERT_GE(stream.Handle(), 0);
+  stream.OnStreamRead = [&](TStream32&) { ++notified; };
+  char buf[8];
+  EXPECT_EQ(stream.Read(buf, 4), 4);
+  EXPECT_EQ(stream.Read(buf, 4), 2);
+  EXPECT_EQ(runRemaining, 1);
+  EXPECT_EQ(stream.Read(buf, 4), 0);  // nothing read, still notified
+  EXPECT_EQ(runRemaining, -3);
+  EXPECT_EQ(notified, 3);
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.Read(buf, 4), 4);  // the run's count is used up: no more notifications
+  EXPECT_EQ(runRemaining, -3);
+  EXPECT_EQ(notified, 3);
 }
 
 TEST(FileStreamTest, FullDiskIsToldApartFromOtherWriteFailures) {

@@ -10,10 +10,10 @@ namespace velmaret {
 
 // The run's decode counters.
 struct TDecodeCounters {
-  int64_t CompressedLeft = 0;     // compressed bytes of the entry not yet handed out
-  int64_t UncompressedLeft = 0;   // decoded bytes of the entry not yet written
-  int64_t RunRemaining = 0;       // uncompressed bytes of the run still to come
-  int64_t TotalUncompressed = 0;  // the run's total (the listed entries' uncompressed sizes)
+  int64_t CompressedLeft = 0;          // compressed bytes of the entry not yet handed out
+  int64_t UncompressedLeft = 0;        // decoded bytes of the entry not yet written
+  int64_t RunRemaining = 0;            // uncompressed bytes of the run still to come
+  int64_t TotalUncompressed = 0;       // the run's total (the listed entries' uncompressed sizes)
   uint32_t RunningCrc32 = 0xFFFFFFFF;  // CRC-32 register of the entry; never inverted here
 };
 

@@ -31,6 +31,8 @@ int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
     source.SetPosition(0);
     count = source.Size();
   }
+  // A negative count (or a source whose size cannot be taken) leaves nothing to copy.
+  if (count <= 0) return 0;
   constexpr int64_t kChunk = 131072;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kChunk)));
   int64_t copied = 0;
@@ -43,6 +45,11 @@ int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
     copied += n;
   }
   return copied;
+}
+
+THandleStream32::THandleStream32(int handle) : handle_(handle) {
+  // A handle that cannot seek (or none) starts at 0.
+  position_ = std::max<int64_t>(FileSeek(handle_, 0, soFromCurrent), 0);
 }
 
 THandleStream32::~THandleStream32() { handle_ = -1; }

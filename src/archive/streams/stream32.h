@@ -55,11 +55,16 @@ class TStream32 {
 };
 
 // A stream over a file descriptor. Small reads are served from a read-ahead buffer, so walking
-// many small records costs one system call per buffer, not one per record.
+// many small records costs one system call per buffer, not one per record. The stream starts at
+// the handle's current offset; from then on it reads and writes at its own position, so the
+// handle's offset is left where it was.
 class THandleStream32 : public TStream32 {
  public:
-  explicit THandleStream32(int handle) : handle_(handle) {}
+  explicit THandleStream32(int handle);
   ~THandleStream32() override;
+  // A copy would share the handle and, for the streams that own theirs, close it twice.
+  THandleStream32(const THandleStream32&) = delete;
+  THandleStream32& operator=(const THandleStream32&) = delete;
 
   int Handle() const { return handle_; }
   int64_t Read(void* buffer, int64_t count) override;

@@ -1,0 +1,84 @@
+// Every shrunk and reduced entry of the legacy fixtures, decoded straight from its compressed
+// bytes, against the CRC and SHA-256 that MANIFEST.tsv records.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "byte_coded_run.h"
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using ByteVector = test::ByteVector;
+
+struct Decoded {
+  test::ManifestLine line;
+  test::ZipFileEntry entry;
+  ByteVector output;
+  uint32_t crc = 0;
+  std::vector<std::string> shown;
+  std::string finalRaise;
+};
+
+std::vector<Decoded> DecodeLegacyFixtures() {
+  std::vector<Decoded> all;
+  std::map<std::string, std::vector<test::ZipFileEntry>> archives;
+  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv"))) {
+    if (line.method < 1 || line.method > 5) continue;
+    auto& entries = archives[line.archive];
+    if (entries.empty())
+      entries = test::ReadZipEntries(test::FixturePath("legacy/" + line.archive));
+    for (const auto& e : entries) {
+      if (e.name != line.entry) continue;
+      test::DecodeRun run;
+      run.Run(e.info.Method, e.compressed, e.info.UncompressedSize);
+      all.push_back({line, e, run.output, run.host.FinalCrc(), run.shown, run.finalRaise});
+    }
+  }
+  return all;
+}
+
+const std::vector<Decoded>& Legacy() {
+  static const std::vector<Decoded> all = DecodeLegacyFixtures();
+  return all;
+}
+
+TEST(ByteCodedFixturesTest, EveryIntactEntryDecodesByteForByte) {
+  size_t listed = 0;
+  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv")))
+    listed += line.method >= 1 && line.method <= 5;
+  ASSERT_EQ(Legacy().size(), listed);  // every listed entry was found in its archive
+  for (const Decoded& d : Legacy()) {
+    if (d.line.archive.rfind("bad_", 0) == 0) continue;
+    const std::string what = d.line.archive + " " + d.line.entry;
+    EXPECT_EQ(d.output.size(), d.line.uncompressedSize) << what;
+    EXPECT_EQ(d.crc, d.line.crc) << what;
+    EXPECT_EQ(test::Sha256Hex(d.output), d.line.sha256) << what;
+    EXPECT_TRUE(d.shown.empty()) << what;
+  }
+}
+
+const Decoded& Find(const std::string& archive) {
+  for (const Decoded& d : Legacy())
+    if (d.line.archive == archive) return d;
+  throw std::runtime_error("missing fixture " + archive);
+}
+
+TEST(ByteCodedFixturesTest, UnknownShrinkSubCodeIsBadBlockAndTheCrcFails) {
+  const Decoded& d = Find("bad_shrink_ctrl.zip");
+  EXPECT_EQ(d.shown, std::vector<std::string>{"Bad block"});
+  EXPECT_LT(d.output.size(), d.line.uncompressedSize);
+  EXPECT_NE(d.crc, d.line.crc);
+}
+
+TEST(ByteCodedFixturesTest, TruncatedReducedEntryStopsQuietlyAndTheCrcFails) {
+  const Decoded& d = Find("bad_reduce_truncated.zip");
+  EXPECT_TRUE(d.shown.empty());
+  EXPECT_TRUE(d.finalRaise.empty());
+  EXPECT_LT(d.output.size(), d.line.uncompressedSize);
+  EXPECT_NE(d.crc, d.line.crc);
+}
+
+}  // namespace
+}  // namespace velmaret

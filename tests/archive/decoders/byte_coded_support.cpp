@@ -1,0 +1,125 @@
+#include "byte_coded_support.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "support/test_support.h"
+
+namespace velmaret::test {
+
+namespace {
+
+constexpr std::array<uint32_t, 64> kK = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+uint32_t Le(const uint8_t* p, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+}  // namespace
+
+std::string Sha256Hex(const ByteVector& data) {
+  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  ByteVector m = data;
+  const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
+  m.push_back(0x80);
+  while (m.size() % 64 != 56) m.push_back(0);
+  for (int i = 7; i >= 0; --i) m.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  for (size_t off = 0; off < m.size(); off += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+      w[i] = (uint32_t{m[off + 4 * i]} << 24) | (uint32_t{m[off + 4 * i + 1]} << 16) |
+             (uint32_t{m[off + 4 * i + 2]} << 8) | m[off + 4 * i + 3];
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], k = h[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 =
+          k + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + kK[i] + w[i];
+      const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      k = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+    }
+    h[0] += a, h[1] += b, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += k;
+  }
+  static const char* kHex = "0123456789abcdef";
+  std::string out;
+  for (uint32_t v : h)
+    for (int i = 28; i >= 0; i -= 4) out += kHex[(v >> i) & 15];
+  return out;
+}
+
+std::vector<ZipFileEntry> ReadZipEntries(const std::string& path) {
+  const Bytes file = ReadFile(path);
+  if (file.size() < 22) throw std::runtime_error("not a ZIP file: " + path);
+  size_t end = file.size() - 22;
+  while (Le(&file[end], 4) != 0x06054b50) {
+    if (end == 0) throw std::runtime_error("no end record: " + path);
+    --end;
+  }
+  const uint32_t count = Le(&file[end + 10], 2);
+  size_t central = Le(&file[end + 16], 4);
+  std::vector<ZipFileEntry> entries;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* c = &file.at(central);
+    if (Le(c, 4) != 0x02014b50) throw std::runtime_error("bad central header: " + path);
+    ZipFileEntry e;
+    e.info.Flags = static_cast<uint16_t>(Le(c + 8, 2));
+    e.info.Method = Le(c + 10, 2);
+    e.crc = Le(c + 16, 4);
+    e.info.CompressedSize = Le(c + 20, 4);
+    e.info.UncompressedSize = Le(c + 24, 4);
+    const uint32_t nameLength = Le(c + 28, 2);
+    e.name.assign(reinterpret_cast<const char*>(c + 46), nameLength);
+    const size_t local = Le(c + 42, 4);
+    const uint8_t* l = &file.at(local);
+    const size_t data = local + 30 + Le(l + 26, 2) + Le(l + 28, 2);
+    e.compressed.assign(file.begin() + static_cast<std::ptrdiff_t>(data),
+                        file.begin() + static_cast<std::ptrdiff_t>(data + e.info.CompressedSize));
+    entries.push_back(std::move(e));
+    central += 46 + nameLength + Le(c + 30, 2) + Le(c + 32, 2);
+  }
+  return entries;
+}
+
+std::vector<ManifestLine> ReadManifest(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // column names
+  std::vector<ManifestLine> lines;
+  while (std::getline(in, line)) {
+    std::vector<std::string> cols;
+    std::stringstream ss(line);
+    std::string col;
+    while (std::getline(ss, col, '\t')) cols.push_back(col);
+    if (cols.size() < 8) continue;
+    ManifestLine m;
+    m.archive = cols[0];
+    m.entry = cols[1];
+    m.method = std::stoi(cols[2]);
+    m.uncompressedSize = std::stoull(cols[5]);
+    m.crc = static_cast<uint32_t>(std::stoul(cols[6], nullptr, 16));
+    m.sha256 = cols[7];
+    lines.push_back(m);
+  }
+  return lines;
+}
+
+}  // namespace velmaret::test

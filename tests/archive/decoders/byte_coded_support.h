@@ -1,0 +1,57 @@
+#pragma once
+
+// Test helpers of the unshrink/unreduce tests: a writer of least-significant-bit-first bit
+// streams, SHA-256, a reader of the entries of a ZIP file and of the fixtures' MANIFEST.tsv.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "archive/entry_info.h"
+
+namespace velmaret::test {
+
+using ByteVector = std::vector<uint8_t>;
+
+// Writes values of n bits, least significant bit first, as the decoders read them.
+class BitWriter {
+ public:
+  BitWriter& Put(uint32_t value, int n) {
+    for (int i = 0; i < n; ++i) {
+      if (bitCount_ % 8 == 0) bytes_.push_back(0);
+      if ((value >> i) & 1) bytes_.back() |= static_cast<uint8_t>(1u << (bitCount_ % 8));
+      ++bitCount_;
+    }
+    return *this;
+  }
+  const ByteVector& Bytes() const { return bytes_; }
+  size_t BitCount() const { return bitCount_; }
+
+ private:
+  ByteVector bytes_;
+  size_t bitCount_ = 0;
+};
+
+std::string Sha256Hex(const ByteVector& data);
+
+// One entry of a ZIP file, as its central header and local header give it.
+struct ZipFileEntry {
+  std::string name;
+  TEntryInfo info;
+  uint32_t crc = 0;
+  ByteVector compressed;
+};
+// Every entry of a ZIP file on disk (end record, central directory, local headers).
+std::vector<ZipFileEntry> ReadZipEntries(const std::string& path);
+
+// One line of the legacy fixtures' MANIFEST.tsv.
+struct ManifestLine {
+  std::string archive, entry;
+  int method = 0;
+  uint64_t uncompressedSize = 0;
+  uint32_t crc = 0;
+  std::string sha256;
+};
+std::vector<ManifestLine> ReadManifest(const std::string& path);
+
+}  // namespace velmaret::test

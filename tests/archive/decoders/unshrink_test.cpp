@@ -1,0 +1,191 @@
+#include "archive/decoders/unshrink.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "byte_coded_run.h"
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using test::B;
+using test::ByteVector;
+using test::DecodeRun;
+
+// Builds shrunk data code by code, following the code width as the decoder does.
+class ShrinkWriter {
+ public:
+  ShrinkWriter& Code(uint32_t code) {
+    bits_.Put(code, width_);
+    return *this;
+  }
+  ShrinkWriter& Literals(const std::string& text) {
+    for (unsigned char c : text) Code(c);
+    return *this;
+  }
+  ShrinkWriter& Wider() {
+    Code(256).Code(1);
+    ++width_;
+    return *this;
+  }
+  ShrinkWriter& Clear() { return Code(256).Code(2); }
+  const ByteVector& Bytes() const { return bits_.Bytes(); }
+
+ private:
+  test::BitWriter bits_;
+  int width_ = 9;
+};
+
+struct UnshrinkCase {
+  const char* name;
+  ByteVector data;
+  std::string expected;
+};
+void PrintTo(const UnshrinkCase& c, std::ostream* os) { *os << c.name; }
+
+class UnshrinkValidTest : public ::testing::TestWithParam<UnshrinkCase> {};
+
+TEST_P(UnshrinkValidTest, Decodes) {
+  DecodeRun run;
+  const UnshrinkCase& c = GetParam();
+  EXPECT_EQ(run.Run(1, c.data, c.expected.size()), B(c.expected));
+  EXPECT_TRUE(run.shown.empty());
+  EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(B(c.expected)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, UnshrinkValidTest,
+    ::testing::Values(
+        // The first code is a literal and is the first byte.
+        UnshrinkCase{"FirstCodeLiteral", ShrinkWriter().Literals("Q").Bytes(), "Q"},
+        UnshrinkCase{"StringsOfEarlierCodes",
+                     ShrinkWriter().Literals("abc").Code(257).Code(258).Code(259).Bytes(),
+                     "abcabbcca"},
+        // 257 is the code being defined: the previous string and its own first byte.
+        UnshrinkCase{"CodeNotYetDefined", ShrinkWriter().Literals("a").Code(257).Code(258).Bytes(),
+                     "aaaaaa"},
+        // 257 = ab, 258 = bc, 259 = ca, 260 = ab+d keeps 257 alive; the clear frees 258 to
+        // 8191, and 258 is handed out again first (as d+e).
+        UnshrinkCase{"PartialClearReusesTheSmallestFreedCode",
+                     ShrinkWriter()
+                         .Literals("abc")
+                         .Code(257)
+                         .Literals("d")
+                         .Clear()
+                         .Literals("e")
+                         .Code(258)
+                         .Code(257)
+                         .Bytes(),
+                     "abcabdedeab"},
+        // Four wider codes make 13 bits, the fifth 14; a literal at width 14 still decodes.
+        UnshrinkCase{"Width14After13",
+                     ShrinkWriter()
+                         .Literals("x")
+                         .Wider()
+                         .Wider()
+                         .Wider()
+                         .Wider()
+                         .Literals("y")
+                         .Wider()
+                         .Literals("z")
+                         .Code(258)
+                         .Bytes(),
+                     "xyzyz"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnshrinkTest, ControlCodeWithAnotherSubCodeIsBadBlock) {
+  for (uint32_t sub : {0u, 3u, 7u, 511u}) {
+    DecodeRun run;
+    run.Run(1, ShrinkWriter().Literals("ab").Code(256).Code(sub).Literals("cd").Bytes(), 4);
+    EXPECT_EQ(run.output, B("ab")) << sub;
+    EXPECT_EQ(run.shown, std::vector<std::string>{"Bad block"}) << sub;
+    EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kBadBlock});
+  }
+}
+
+TEST(UnshrinkTest, DataErrorsEndWithBadBlock) {
+  struct Case {
+    const char* name;
+    ByteVector data;
+    std::string before;
+  };
+  test::BitWriter lone;
+  lone.Put('a', 9).Put(256, 9);  // a control code with no sub-code after it
+  const Case cases[] = {
+      {"empty data", {}, ""},
+      {"control code at the end", lone.Bytes(), "a"},
+      {"code above 8191",
+       ShrinkWriter().Literals("a").Wider().Wider().Wider().Wider().Wider().Code(8192).Bytes(),
+       "a"},
+      // The first code 300 is not a literal; 257 = 300 + b then leads to a code never defined.
+      {"chain into an undefined code", ShrinkWriter().Code(300).Literals("b").Code(257).Bytes(),
+       ",b"},
+  };
+  for (const Case& c : cases) {
+    DecodeRun run;
+    run.Run(1, c.data, 100);
+    EXPECT_EQ(run.output, B(c.before)) << c.name;
+    EXPECT_EQ(run.shown, std::vector<std::string>{"Bad block"}) << c.name;
+  }
+}
+
+TEST(UnshrinkTest, ACodeChainingToItselfIsStackOverflowAfterTheOutputSoFar) {
+  // 257 = aa (not yet defined when read); the clear frees it, and the next code makes 257 its
+  // own parent (257 + b), so 257 never ends.
+  DecodeRun run;
+  run.Run(1, ShrinkWriter().Literals("a").Code(257).Clear().Literals("b").Code(257).Bytes(), 100);
+  EXPECT_EQ(run.output, B("aaab"));
+  EXPECT_EQ(run.shown, std::vector<std::string>{"Stack overflow"});
+  ASSERT_EQ(run.host.writes.size(), 1u);
+  EXPECT_EQ(run.host.writes[0].count, 4);
+}
+
+TEST(UnshrinkTest, OutputStopsAtTheDeclaredSize) {
+  DecodeRun run;
+  run.Run(1, ShrinkWriter().Literals("a").Code(257).Code(258).Code(259).Bytes(), 5);
+  EXPECT_EQ(run.output, B("aaaaa"));
+  EXPECT_TRUE(run.shown.empty());
+}
+
+TEST(UnshrinkTest, CancelledRunOnlyReportsAndStops) {
+  DecodeRun run;
+  run.host.cancel = true;
+  run.Run(1, ShrinkWriter().Literals("abc").Bytes(), 3);
+  EXPECT_TRUE(run.output.empty());
+  EXPECT_TRUE(run.shown.empty());
+  // The first read already fails; the cancelled run only reports.
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kUserCanceled});
+}
+
+TEST(UnshrinkTest, AFullDiskIsShownOnceAndTheLastWriteRaisesPastTheDecoder) {
+  ShrinkWriter w;
+  w.Literals("a");
+  for (uint32_t code = 257; code <= 600; ++code) {
+    if (code == 512) w.Wider();
+    w.Code(code);  // each one a longer run of a
+  }
+  DecodeRun run;
+  run.sink.capacity = 100;  // ENOSPC after 100 bytes
+  run.Run(1, w.Bytes(), 40000);
+  EXPECT_EQ(run.shown, std::vector<std::string>{"Disk full"});
+  EXPECT_EQ(run.finalRaise, "Disk full");  // the same buffer, tried again
+  ASSERT_EQ(run.host.writes.size(), 2u);
+  EXPECT_EQ(run.host.writes[1].count, 32768);
+  EXPECT_EQ(run.output.size(), 100u);
+}
+
+TEST(UnshrinkTest, AFailedFinalWriteLeavesDecodeByteCodedEntry) {
+  DecodeRun run;
+  run.sink.capacity = 0;
+  run.sink.error = EIO;
+  run.Run(1, ShrinkWriter().Literals("abc").Bytes(), 3);
+  EXPECT_TRUE(run.shown.empty());
+  // The short write reports, the flush raises.
+  EXPECT_EQ(run.host.ErrorCodes(), (std::vector<int32_t>{kErrorWritingFile, kErrorWritingFile}));
+  EXPECT_EQ(run.finalRaise, "Error writing to file");
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmaret::test {
+
+// One member of a ZIP archive as its central header gives it, with its compressed bytes.
+struct TZipMember {
+  std::string name;
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint64_t compressedSize = 0;
+  uint64_t uncompressedSize = 0;
+  std::vector<uint8_t> data;
+};
+
+// Reads the members of a plain ZIP archive (no Zip64, no prefix) through its central directory.
+inline std::vector<TZipMember> ReadZipMembers(const std::vector<uint8_t>& zip) {
+  auto le16 = [&](size_t at) -> uint32_t { return zip.at(at) | zip.at(at + 1) << 8; };
+  auto le32 = [&](size_t at) -> uint32_t { return le16(at) | le16(at + 2) << 16; };
+  size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
+  while (end > 0 && le32(end) != 0x06054b50) --end;
+  std::vector<TZipMember> members;
+  if (le32(end) != 0x06054b50) return members;
+  const unsigned count = le16(end + 10);
+  size_t at = le32(end + 16);
+  for (unsigned i = 0; i < count && le32(at) == 0x02014b50; ++i) {
+    TZipMember m;
+    m.flags = static_cast<uint16_t>(le16(at + 8));
+    m.method = static_cast<uint16_t>(le16(at + 10));
+    m.crc = le32(at + 16);
+    m.compressedSize = le32(at + 20);
+    m.uncompressedSize = le32(at + 24);
+    const unsigned nameLength = le16(at + 28);
+    const size_t local = le32(at + 42);
+    m.name.assign(zip.begin() + at + 46, zip.begin() + at + 46 + nameLength);
+    const size_t data = local + 30 + le16(local + 26) + le16(local + 28);
+    const size_t stop = std::min<size_t>(data + m.compressedSize, zip.size());
+    m.data.assign(zip.begin() + data, zip.begin() + stop);
+    members.push_back(std::move(m));
+    at += 46 + nameLength + le16(at + 30) + le16(at + 32);
+  }
+  return members;
+}
+
+}  // namespace velmaret::test

@@ -106,7 +106,7 @@ bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDi
                      const TStrings& excludeSpec,
                      const std::function<void(const std::string&)>& onExclude) {
   if (name.empty()) return false;
-  // The working name carries over from one specification to the next: the exclusion masks see
+  // The working name carries over from one file spec to the next: the exclusion masks see
   // it as the previous pass left it (file-name part, "." appended).
   std::string_view working = name;
   bool workingDot = false;
@@ -127,12 +127,12 @@ bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDi
     if (!recurseDirs) {
       if (!SameFolder(FolderPartOf(name), specDir)) continue;
     } else if (specDir.empty()) {
-      // A specification without folder matches the file-name part in any folder.
+      // A file spec without folder matches the file-name part in any folder.
       working = FileNamePartOf(working);
     }
     if (MatchSpec(working, false, spec, facts.needsMatcher)) return true;
     // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the
-    // specification keeps its dot in the list. With nothing appended the answer stays the same.
+    // file spec keeps its dot in the list. With nothing appended the answer stays the same.
     bool changed = false;
     if (!HasDot(working)) changed = workingDot = true;
     if (!facts.hasDot) {

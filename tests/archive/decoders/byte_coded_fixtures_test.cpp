@@ -5,6 +5,7 @@
 #include <map>
 
 #include "byte_coded_run.h"
+#include "support/legacy_manifest.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -13,7 +14,7 @@ namespace {
 using ByteVector = test::ByteVector;
 
 struct Decoded {
-  test::ManifestLine line;
+  test::LegacyManifestLine line;
   test::ZipFileEntry entry;
   ByteVector output;
   uint32_t crc = 0;
@@ -24,7 +25,7 @@ struct Decoded {
 std::vector<Decoded> DecodeLegacyFixtures() {
   std::vector<Decoded> all;
   std::map<std::string, std::vector<test::ZipFileEntry>> archives;
-  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv"))) {
+  for (const auto& line : test::ReadLegacyManifest()) {
     if (line.method < 1 || line.method > 5) continue;
     auto& entries = archives[line.archive];
     if (entries.empty())
@@ -46,7 +47,7 @@ const std::vector<Decoded>& Legacy() {
 
 TEST(ByteCodedFixturesTest, EveryIntactEntryDecodesByteForByte) {
   size_t listed = 0;
-  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv")))
+  for (const auto& line : test::ReadLegacyManifest())
     listed += line.method >= 1 && line.method <= 5;
   ASSERT_EQ(Legacy().size(), listed);  // every listed entry was found in its archive
   for (const Decoded& d : Legacy()) {

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/test_support.h"
@@ -97,29 +95,6 @@ std::vector<ZipFileEntry> ReadZipEntries(const std::string& path) {
     central += 46 + nameLength + Le(c + 30, 2) + Le(c + 32, 2);
   }
   return entries;
-}
-
-std::vector<ManifestLine> ReadManifest(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);  // column names
-  std::vector<ManifestLine> lines;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() < 8) continue;
-    ManifestLine m;
-    m.archive = cols[0];
-    m.entry = cols[1];
-    m.method = std::stoi(cols[2]);
-    m.uncompressedSize = std::stoull(cols[5]);
-    m.crc = static_cast<uint32_t>(std::stoul(cols[6], nullptr, 16));
-    m.sha256 = cols[7];
-    lines.push_back(m);
-  }
-  return lines;
 }
 
 }  // namespace velmaret::test

@@ -1,7 +1,7 @@
 #pragma once
 
 // Test helpers of the unshrink/unreduce tests: a writer of least-significant-bit-first bit
-// streams, SHA-256, a reader of the entries of a ZIP file and of the fixtures' MANIFEST.tsv.
+// streams, SHA-256 and a reader of the entries of a ZIP file.
 
 #include <cstdint>
 #include <string>
@@ -43,15 +43,5 @@ struct ZipFileEntry {
 };
 // Every entry of a ZIP file on disk (end record, central directory, local headers).
 std::vector<ZipFileEntry> ReadZipEntries(const std::string& path);
-
-// One line of the legacy fixtures' MANIFEST.tsv.
-struct ManifestLine {
-  std::string archive, entry;
-  int method = 0;
-  uint64_t uncompressedSize = 0;
-  uint32_t crc = 0;
-  std::string sha256;
-};
-std::vector<ManifestLine> ReadManifest(const std::string& path);
 
 }  // namespace velmaret::test

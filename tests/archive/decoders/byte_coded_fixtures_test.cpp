@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "archive/decoders/zip_members.h"
 #include "byte_coded_run.h"
 #include "support/legacy_manifest.h"
 #include "support/test_support.h"
@@ -15,7 +16,7 @@ using ByteVector = test::ByteVector;
 
 struct Decoded {
   test::LegacyManifestLine line;
-  test::ZipFileEntry entry;
+  test::TZipMember entry;
   ByteVector output;
   uint32_t crc = 0;
   std::vector<std::string> shown;
@@ -24,16 +25,16 @@ struct Decoded {
 
 std::vector<Decoded> DecodeLegacyFixtures() {
   std::vector<Decoded> all;
-  std::map<std::string, std::vector<test::ZipFileEntry>> archives;
+  std::map<std::string, std::vector<test::TZipMember>> archives;
   for (const auto& line : test::ReadLegacyManifest()) {
     if (line.method < 1 || line.method > 5) continue;
     auto& entries = archives[line.archive];
     if (entries.empty())
-      entries = test::ReadZipEntries(test::FixturePath("legacy/" + line.archive));
+      entries = test::ReadZipMembers(test::ReadFile(test::FixturePath("legacy/" + line.archive)));
     for (const auto& e : entries) {
       if (e.name != line.entry) continue;
       test::DecodeRun run;
-      run.Run(e.info.Method, e.compressed, e.info.UncompressedSize);
+      run.Run(e.method, e.data, e.uncompressedSize);
       all.push_back({line, e, run.output, run.host.FinalCrc(), run.shown, run.finalRaise});
     }
   }

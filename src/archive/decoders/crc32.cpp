@@ -1,19 +1,13 @@
 #include "archive/decoders/crc32.h"
 
-#include <zlib.h>
+#include <isa-l/crc.h>
 
 namespace velmaret {
 
 uint32_t UpdateCrc32Register(uint32_t reg, const uint8_t* data, size_t count) {
-  // zlib's crc32() inverts on entry and on exit; the register here is kept without inversion.
-  uLong crc = ~reg & 0xFFFFFFFFu;
-  while (count > 0) {
-    uInt piece = count > 0x40000000u ? 0x40000000u : static_cast<uInt>(count);
-    crc = crc32(crc, data, piece);
-    data += piece;
-    count -= piece;
-  }
-  return ~static_cast<uint32_t>(crc);
+  // ISA-L's reflected CRC-32 (the gzip and ZIP one) inverts on entry and on exit, like zlib's
+  // crc32(); the register here is kept without inversion.
+  return count == 0 ? reg : ~crc32_gzip_refl(~reg, data, count);
 }
 
 }  // namespace velmaret

@@ -1,93 +1,217 @@
 #!/usr/bin/env bash
-# velmaret-cli extract side by side with unzip and bsdtar: a 100,000-entry JAR whose manifest is
-# first and one whose manifest is last (the manifest alone is extracted), and one big entry stored
-# and deflated (extracted to a file). Prints the median wall time and peak RSS of each tool and
-# the ratio of ours to theirs. The archives are made in a temporary folder outside the checkout.
-#   bench/compare.sh [BUILD_DIR] [RUNS]   (default: build, 5 runs; BENCH_MB sets the big entry's
-#                                          size, default 512)
+# velmaret-cli extract side by side with unzip and bsdtar, on archives generated outside the
+# repository: a 100,000-entry JAR with the manifest first and one with it last (only the manifest
+# is extracted), and one entry of text, stored and deflated. For the deflated entry, zlib's raw
+# inflate of the same data is the floor, once writing the same file and once to nowhere. Prints
+# the median wall time and peak RSS of each, and each time and RSS relative to velmaret-cli's.
+#
+#   bench/compare.sh [RUNS] [MIB]      (default: 5 runs, 512 MiB entries)
+#
+# Environment: VELMARET_CLI (default: a Release build made in build-bench), BENCH_TMP (where the
+# archives go, default $TMPDIR or /tmp), BENCH_OUT (where files are extracted: default /dev/shm
+# when it has room, so writing costs what a page-cache write costs and no disk is measured).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-runs=${2:-5}
-size_mb=${BENCH_MB:-512}
-cli=$build/velmaret-cli
-[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
-for tool in unzip bsdtar python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
+runs=${1:-5}
+mib=${2:-512}
+
+for tool in unzip bsdtar python3 cc /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 2; }
 done
+cli=${VELMARET_CLI:-}
+if [ -z "$cli" ]; then
+  bash "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
+    -DVELMARET_APP=OFF -DVELMARET_TESTS=OFF >/dev/null
+  cli=$root/build-bench/velmaret-cli
+fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/velmaret-bench-XXXXXX")
+out_root=${BENCH_OUT:-}
+if [ -z "$out_root" ]; then
+  out_root=$work
+  if [ -d /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 {print $4}')" -gt $((3 * mib * 1024)) ]; then
+    out_root=/dev/shm
+  fi
+fi
+out=$(mktemp -d "$out_root/velmaret-bench-out-XXXXXX")
+trap 'rm -rf "$work" "$out"' EXIT
 
-python3 - "$work" "$size_mb" <<'PY'
-import sys, zipfile
-work, size_mb = sys.argv[1], int(sys.argv[2])
-manifest = b"Manifest-Version: 1.0\r\nMIDlet-Name: Big\r\nMIDlet-Vendor: Bench\r\n\r\n"
+echo "generating archives in $work (entries of $mib MiB) ..."
+python3 - "$work" "$mib" <<'PY'
+import random, sys, zipfile, zlib
+work, mib = sys.argv[1], int(sys.argv[2])
+manifest = (b"Manifest-Version: 1.0\r\nMIDlet-Name: Big\r\nMIDlet-Vendor: Bench\r\n"
+            b"MIDlet-1: Big, /icon.png, com.example.Big\r\nMicroEdition-Profile: MIDP-2.0\r\n\r\n")
 for name, first in (("first", True), ("last", False)):
-    with zipfile.ZipFile("%s/%s.jar" % (work, name), "w", zipfile.ZIP_DEFLATED) as z:
-        if first: z.writestr("META-INF/MANIFEST.MF", manifest)
-        for i in range(100000):
-            z.writestr("com/example/p%03d/C%06d.class" % (i // 100, i), b"\xca\xfe\xba\xbe" + bytes(40))
-        if not first: z.writestr("META-INF/MANIFEST.MF", manifest)
-# Text that compresses like source code: numbered lines of words.
-words = b"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu".split()
-chunk = b"".join(b"%d %s %s %s\n" % (i, words[i % 12], words[i * 7 % 12], words[i * 5 % 12])
-                 for i in range(40000))
+    with zipfile.ZipFile("%s/manifest-%s.jar" % (work, name), "w", zipfile.ZIP_DEFLATED) as z:
+        if first:
+            z.writestr("META-INF/MANIFEST.MF", manifest)
+        for i in range(100000 - 1):
+            z.writestr("com/example/p%03d/C%06d.class" % (i % 1000, i),
+                       b"\xca\xfe\xba\xbe" + bytes(40) + str(i).encode())
+        if not first:
+            z.writestr("META-INF/MANIFEST.MF", manifest)
+
+# Text: lines of words drawn from a vocabulary. A 4 MiB block, varied each time it is written,
+# so the data compresses as text does (about 3:1) and never repeats within deflate's window.
+rng = random.Random(7)
+vocabulary = [bytes(rng.choice(b"etaoinshrdlucmfwypvbgkjqxz") for _ in range(rng.randint(1, 9)))
+              for _ in range(3000)]
+lines = []
+size = 0
+while size < 4 << 20:
+    line = b" ".join(rng.choice(vocabulary) for _ in range(rng.randint(6, 14))) + b".\n"
+    lines.append(line)
+    size += len(line)
+block = b"".join(lines)[: 4 << 20]
+with open("%s/text" % work, "wb") as f:
+    for i in range(mib // 4):
+        f.write(block[i:] + block[:i])
 for name, method in (("stored", zipfile.ZIP_STORED), ("deflated", zipfile.ZIP_DEFLATED)):
     with zipfile.ZipFile("%s/%s.zip" % (work, name), "w", method, compresslevel=6) as z:
-        with z.open("big.txt", "w", force_zip64=True) as f:
-            left = size_mb * 1024 * 1024
-            while left > 0:
-                piece = chunk[:left]
-                f.write(piece)
-                left -= len(piece)
+        z.write("%s/text" % work, "text.txt")
+# The raw deflate data of the deflated entry, for the zlib floor.
+with zipfile.ZipFile("%s/deflated.zip" % work) as z:
+    info = z.getinfo("text.txt")
+with open("%s/deflated.zip" % work, "rb") as f:
+    f.seek(info.header_offset + 26)
+    n, m = int.from_bytes(f.read(2), "little"), int.from_bytes(f.read(2), "little")
+    f.seek(info.header_offset + 30 + n + m)
+    with open("%s/raw.deflate" % work, "wb") as g:
+        left = info.compress_size
+        while left:
+            piece = f.read(min(left, 1 << 20))
+            g.write(piece)
+            left -= len(piece)
 PY
+rm -f "$work/text"
 
-# One timed run: prints "seconds kilobytes". The output folder is emptied first.
-timed() {
-  rm -rf "$work/out" && mkdir "$work/out"
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
-    cat "$work/err" >&2
-    exit 1
+# zlib's raw inflate of a file with large buffers, to nowhere or written to OUTPUT with one write
+# per 256 KiB (what an extractor cannot avoid): the floors for the deflated case.
+cat >"$work/inflate.c" <<'C'
+#include <stdio.h>
+#include <stdlib.h>
+#include <zlib.h>
+int main(int argc, char** argv) {
+  static unsigned char in[1 << 18], out[1 << 18];
+  FILE* f = fopen(argv[1], "rb");
+  FILE* o = argc > 2 ? fopen(argv[2], "wb") : NULL;
+  z_stream zs = {0};
+  int status = Z_OK;
+  unsigned long long total = 0;
+  if (!f || (argc > 2 && !o) || inflateInit2(&zs, -15) != Z_OK) return 1;
+  if (o) setvbuf(o, NULL, _IONBF, 0);
+  while (status != Z_STREAM_END) {
+    if (zs.avail_in == 0) {
+      zs.avail_in = (unsigned)fread(in, 1, sizeof in, f);
+      zs.next_in = in;
+      if (zs.avail_in == 0) return 1;
+    }
+    zs.next_out = out;
+    zs.avail_out = sizeof out;
+    status = inflate(&zs, Z_NO_FLUSH);
+    if (status < 0) return 1;
+    total += sizeof out - zs.avail_out;
+    if (o && fwrite(out, 1, sizeof out - zs.avail_out, o) != sizeof out - zs.avail_out) return 1;
   }
-  cat "$work/time"
+  inflateEnd(&zs);
+  fclose(f);
+  if (o && fclose(o) != 0) return 1;
+  return total == 0;
 }
+C
+cc -O2 -o "$work/zlib-inflate" "$work/inflate.c" -lz
 
-# Median of the runs' times and of their peak RSS values: "seconds kilobytes".
-median() {
-  local times=() rss=()
-  for ((i = 0; i < runs; i++)); do
-    read -r t m < <(timed "$@")
-    times+=("$t")
-    rss+=("$m")
-  done
-  echo "$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")" \
-    "$(printf '%s\n' "${rss[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")"
-}
-
-echo "runs: $runs; big entry: $size_mb MiB"
-printf '%-34s %14s %14s %14s %9s %9s\n' case velmaret-cli unzip bsdtar "vs unzip" "vs bsdtar"
-row() {
-  local label=$1 archive=$2 spec=$3
-  local ours theirs bsd
-  if [ -n "$spec" ]; then
-    ours=$(median "$cli" extract -d "$work/out" "$archive" "$spec")
-    theirs=$(median unzip -o -q "$archive" "$spec" -d "$work/out")
-    bsd=$(median bsdtar -xf "$archive" -C "$work/out" "$spec")
-  else
-    ours=$(median "$cli" extract -d "$work/out" "$archive")
-    theirs=$(median unzip -o -q "$archive" -d "$work/out")
-    bsd=$(median bsdtar -xf "$archive" -C "$work/out")
+# One run: the output folder emptied first (not timed); prints "seconds kilobytes". Wall time is
+# taken around the run in nanoseconds (the millisecond cases need more than time's 10 ms steps);
+# the peak RSS is /usr/bin/time -v's.
+timed() {
+  rm -rf "$out/x"
+  mkdir "$out/x"
+  local start end
+  start=$(date +%s%N)
+  if ! /usr/bin/time -v -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+    echo "compare.sh: failed: $*" >&2
+    cat "$work/stderr" >&2
+    exit 1
   fi
-  read -r ot om <<<"$ours"
-  read -r ut um <<<"$theirs"
-  read -r bt bm <<<"$bsd"
-  printf '%-34s %6.3fs %5dM %6.3fs %5dM %6.3fs %5dM %8.2fx %8.2fx\n' "$label" \
-    "$ot" $((om / 1024)) "$ut" $((um / 1024)) "$bt" $((bm / 1024)) \
-    "$(awk -v a="$ot" -v b="$ut" 'BEGIN { print (b > 0 ? a / b : 0) }')" \
-    "$(awk -v a="$ot" -v b="$bt" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+  end=$(date +%s%N)
+  echo "$(((end - start) / 1000)) $(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time")"
 }
-row "100,000 entries, manifest first" "$work/first.jar" META-INF/MANIFEST.MF
-row "100,000 entries, manifest last" "$work/last.jar" META-INF/MANIFEST.MF
-row "$size_mb MiB stored" "$work/stored.zip" ""
-row "$size_mb MiB deflated" "$work/deflated.zip" ""
+
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# The tools of one case take turns, run by run, so a change in the machine's load between runs
+# falls on all of them alike.
+declare -A wall rss
+# compare CASE TOOL "COMMAND..." [TOOL "COMMAND..."]...  (commands are word-split)
+compare() {
+  local case=$1
+  shift
+  declare -A times sizes
+  local i j a b
+  for ((i = 0; i < runs; i++)); do
+    for ((j = 1; j <= $#; j += 2)); do
+      local tool=${!j} k=$((j + 1))
+      # shellcheck disable=SC2086
+      read -r a b < <(timed ${!k}) || true
+      [ -n "${b:-}" ] || exit 1
+      times[$tool]+="$a "
+      sizes[$tool]+="$b "
+    done
+  done
+  for ((j = 1; j <= $#; j += 2)); do
+    local tool=${!j}
+    wall[$case/$tool]=$(printf '%s\n' ${times[$tool]} | median)
+    rss[$case/$tool]=$(printf '%s\n' ${sizes[$tool]} | median)
+  done
+}
+
+report() {
+  local case=$1
+  shift
+  local base_t=${wall[$case/velmaret]} base_m=${rss[$case/velmaret]} tool
+  for tool in "$@"; do
+    local key=$case/$tool
+    awk -v c="$case" -v tool="$tool" -v t="${wall[$key]}" -v m="${rss[$key]}" \
+      -v bt="$base_t" -v bm="$base_m" 'BEGIN {
+        printf "%-15s %-14s %12.1f %11.1f %10.2f %10.2f\n", c, tool, t / 1000, m / 1024,
+               t / bt, m / bm }'
+  done
+}
+
+a=$work
+echo "measuring, $runs runs each (output under $out_root) ..."
+for where in first last; do
+  jar=$a/manifest-$where.jar
+  compare "manifest-$where" \
+    velmaret "$cli extract -d $out/x $jar MANIFEST.MF" \
+    unzip "unzip -o -q $jar META-INF/MANIFEST.MF -d $out/x" \
+    bsdtar "bsdtar -xf $jar -C $out/x META-INF/MANIFEST.MF"
+done
+compare stored \
+  velmaret "$cli extract -d $out/x $a/stored.zip" \
+  unzip "unzip -o -q $a/stored.zip -d $out/x" \
+  bsdtar "bsdtar -xf $a/stored.zip -C $out/x"
+compare deflated \
+  velmaret "$cli extract -d $out/x $a/deflated.zip" \
+  unzip "unzip -o -q $a/deflated.zip -d $out/x" \
+  bsdtar "bsdtar -xf $a/deflated.zip -C $out/x" \
+  zlib-to-file "$work/zlib-inflate $a/raw.deflate $out/x/text.txt" \
+  zlib-alone "$work/zlib-inflate $a/raw.deflate"
+echo
+echo "velmaret-cli extract vs unzip $(unzip -v | head -1 | awk '{print $2}') and $(bsdtar --version | head -1)"
+echo "100,000-entry JARs: $(du -k "$a/manifest-first.jar" | cut -f1) KiB; text entry: $mib MiB," \
+  "deflated to $(($(stat -c %s "$a/raw.deflate") / 1048576)) MiB; median of $runs runs"
+echo
+printf "%-15s %-14s %12s %11s %10s %10s\n" case tool "wall ms" "RSS MiB" "time/ours" "RSS/ours"
+report manifest-first velmaret unzip bsdtar
+report manifest-last velmaret unzip bsdtar
+report stored velmaret unzip bsdtar
+report deflated velmaret unzip bsdtar zlib-to-file zlib-alone
+echo
+awk -v s="${wall[stored/velmaret]}" -v d="${wall[deflated/velmaret]}" \
+  -v zf="${wall[deflated/zlib-to-file]}" -v z="${wall[deflated/zlib-alone]}" -v mib="$mib" 'BEGIN {
+    printf "velmaret throughput: stored %.0f MiB/s, deflated %.0f MiB/s", mib / (s / 1e6), mib / (d / 1e6)
+    printf " (zlib writing the file %.0f MiB/s, zlib alone %.0f MiB/s)\n", mib / (zf / 1e6), mib / (z / 1e6)
+    printf "deflated: velmaret / zlib writing the file = %.2f, velmaret / zlib alone = %.2f\n", d / zf, d / z }'

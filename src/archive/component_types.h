@@ -64,4 +64,16 @@ class TElapsedClock {
   float elapsed_ = 0;
 };
 
+// Pauses a clock for a scope (while the caller's event handlers run).
+class TClockPause {
+ public:
+  explicit TClockPause(TElapsedClock& clock) : clock_(clock) { clock_.Pause(); }
+  ~TClockPause() { clock_.Resume(); }
+  TClockPause(const TClockPause&) = delete;
+  TClockPause& operator=(const TClockPause&) = delete;
+
+ private:
+  TElapsedClock& clock_;
+};
+
 }  // namespace velmaret

@@ -13,16 +13,6 @@ namespace {
 
 constexpr uint64_t kFindWindow = 32768;
 
-// Pauses the run's clock for a scope.
-class TClockPause {
- public:
-  explicit TClockPause(TElapsedClock& clock) : clock_(clock) { clock_.Pause(); }
-  ~TClockPause() { clock_.Resume(); }
-
- private:
-  TElapsedClock& clock_;
-};
-
 bool IsLocalHeader(const TLocalHeader& header) {
   return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
 }

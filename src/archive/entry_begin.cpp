@@ -5,19 +5,6 @@
 
 namespace velmaret {
 
-namespace {
-
-class TClockPause {
- public:
-  explicit TClockPause(TElapsedClock& clock) : clock_(clock) { clock_.Pause(); }
-  ~TClockPause() { clock_.Resume(); }
-
- private:
-  TElapsedClock& clock_;
-};
-
-}  // namespace
-
 bool TUnZip::BeginEntry(bool isDirectory) {
   if (isDirectory) return true;
   TClockPause pause(clock_);

@@ -8,7 +8,7 @@
 namespace velmaret {
 
 // Whether the stored name (folder separators "/") takes part in the run: tested against each
-// specification of fileSpec in order, after the exclusion masks. May append "." to entries of
+// file spec of fileSpec in order, after the exclusion masks. May append "." to entries of
 // fileSpec (the retry rule). onExclude receives the name as tested when an exclusion applies.
 bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,
                      const TStrings& excludeSpec,

@@ -8,9 +8,12 @@ inline uint8_t UpperAscii(uint8_t c) { return c >= 'a' && c <= 'z' ? c - ('a' - 
 
 }  // namespace
 
-TInternalMask::TInternalMask(const std::string& mask) {
+TInternalMask::TInternalMask(std::string_view mask) {
   if (mask.empty()) return;
-  items_.reserve(mask.size() + 1);
+  if (mask.size() + 1 > kInlineItems) {
+    heap_.reset(new MaskItem[mask.size() + 1]);
+    items_ = heap_.get();
+  }
   bool pendingStar = false;
   for (char ch : mask) {
     auto c = static_cast<uint8_t>(ch);
@@ -20,20 +23,20 @@ TInternalMask::TInternalMask(const std::string& mask) {
     }
     if (c == '?') {
       if (pendingStar) continue;  // "*?" is "*"
-      items_.push_back({false, MaskItem::kAny, 0});
+      items_[count_++] = {false, MaskItem::kAny, 0};
       continue;
     }
-    items_.push_back({pendingStar, MaskItem::kLiteral, UpperAscii(c)});
+    items_[count_++] = {pendingStar, MaskItem::kLiteral, UpperAscii(c)};
     pendingStar = false;
   }
-  items_.push_back({pendingStar, MaskItem::kLiteral, 0});
+  items_[count_++] = {pendingStar, MaskItem::kLiteral, 0};
   endsWithDot_ = mask.back() == '.';
 }
 
-bool TInternalMask::Matches(const std::string& name) const {
-  if (items_.empty()) return false;
-  if (endsWithDot_ && name.find('.') == std::string::npos) return MatchFrom(name + ".");
-  return MatchFrom(name);
+bool TInternalMask::Matches(std::string_view name, bool withDot) const {
+  if (count_ == 0) return false;
+  if (endsWithDot_ && !withDot && name.find('.') == std::string_view::npos) withDot = true;
+  return MatchFrom(name, withDot);
 }
 
 // Backtracking over (position in the name, element number). Only starred literals push resume
@@ -45,7 +48,7 @@ bool TInternalMask::Matches(const std::string& name) const {
 // answer as popping every point, without the exponential search on names like "aaaa...a" against
 // "*a*a*a*b". For the same reason, when more than kMaxResumePoints would be pending the oldest is
 // dropped: it could never be used. The limit bounds memory, never the result.
-bool TInternalMask::MatchFrom(const std::string& name) const {
+bool TInternalMask::MatchFrom(std::string_view name, bool withDot) const {
   struct Resume {
     size_t position;
     size_t item;
@@ -54,9 +57,11 @@ bool TInternalMask::MatchFrom(const std::string& name) const {
   int bottom = 0;  // ring buffer: index of the oldest point
   int count = 0;
 
+  // The name's characters, with the appended "." when asked for.
   const auto* text = reinterpret_cast<const uint8_t*>(name.data());
-  const size_t length = name.size();
-  const size_t itemCount = items_.size();
+  const size_t length = name.size() + (withDot ? 1 : 0);
+  auto at = [&](size_t i) -> uint8_t { return i < name.size() ? text[i] : '.'; };
+  const size_t itemCount = count_;
   size_t p = 0;
   size_t k = 0;
   for (;;) {
@@ -70,7 +75,7 @@ bool TInternalMask::MatchFrom(const std::string& name) const {
         if (item.character == 0) {
           p = length;
         } else {
-          while (p < length && UpperAscii(text[p]) != item.character) ++p;
+          while (p < length && UpperAscii(at(p)) != item.character) ++p;
           if (p < length) {
             lastStarResumable = true;
             if (count == kMaxResumePoints) {
@@ -88,7 +93,7 @@ bool TInternalMask::MatchFrom(const std::string& name) const {
       else if (item.character == 0)
         ok = p == length;
       else
-        ok = p < length && UpperAscii(text[p]) == item.character;
+        ok = p < length && UpperAscii(at(p)) == item.character;
       if (!ok) {
         failed = true;
         break;

@@ -1,9 +1,8 @@
 #include "archive/zip_common.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 
+#include "archive/decoders/crc32.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/ui_hooks.h"
@@ -97,16 +96,8 @@ void TZipCommon::ReportProgress(int64_t runTotal, int64_t entrySize, int64_t ent
 
 namespace {
 
-// The CRC register is kept without the final inversion; zlib's crc32() inverts on entry and exit.
 uint32_t UpdateCrc32(uint32_t reg, const uint8_t* buffer, int64_t count) {
-  uLong crc = ~reg & 0xFFFFFFFFu;
-  while (count > 0) {
-    uInt piece = count > 0x40000000 ? 0x40000000u : static_cast<uInt>(count);
-    crc = crc32(crc, buffer, piece);
-    buffer += piece;
-    count -= piece;
-  }
-  return ~static_cast<uint32_t>(crc);
+  return count > 0 ? UpdateCrc32Register(reg, buffer, static_cast<size_t>(count)) : reg;
 }
 
 }  // namespace

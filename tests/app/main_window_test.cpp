@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -52,6 +54,10 @@ std::string ExpectedDescriptor(const std::string& jarPath, const std::string& cr
          "\r\nMIDlet-Jar-URL: " + name + "\r\n" + crlfManifest;
 }
 
+// How long a test waits for a condition the event loop brings about: far longer than it ever
+// takes, so that a loaded machine slows the tests down without failing them.
+constexpr int kWaitMs = 60000;
+
 const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
 const char kManifestCrLf[] =
     "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\n";
@@ -92,7 +98,7 @@ class MainWindowTest : public QObject {
   void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
     // Shortcuts reach the active window only; a closed modal window may leave none active.
     form_->activateWindow();
-    QTRY_VERIFY(QApplication::activeWindow() == form_);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == form_, kWaitMs);
     QTest::keyClick(form_, key, modifiers);
   }
   bool AllCommandsEnabled(bool enabled) const {
@@ -119,7 +125,7 @@ class MainWindowTest : public QObject {
     AnswerOpen({});
     answerer_ = new TModalAnswerer(&log_);
     form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_));
+    QVERIFY(QTest::qWaitForWindowActive(form_, kWaitMs));
   }
 
   void cleanup() {
@@ -308,7 +314,7 @@ class MainWindowTest : public QObject {
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(5, 5),
                            form_->ListBox1->viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(form_->ListBox1->viewport(), &menu);
-    QTRY_COMPARE(Items(), QStringList{jar});
+    QTRY_COMPARE_WITH_TIMEOUT(Items(), QStringList{jar}, kWaitMs);
     QCOMPARE(log_,
              (QStringList{"menu", "box Error: Не выбрано ни одного JAR файла!", "dialog " + jar}));
     QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
@@ -367,7 +373,7 @@ class MainWindowTest : public QObject {
     Click(1);
     answerer_->popupChoice = "Создать *.jad";
     Click(2, Qt::RightButton);  // the right click chooses nothing
-    QTRY_COMPARE(Items(), (QStringList{Q(other), Q(other)}));
+    QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{Q(other), Q(other)}), kWaitMs);
     const std::string jad = ReadText(*dir_ / "MyHelloMIDlet.jad");
     QVERIFY(jad.starts_with("MIDlet-Jar-Size: " + std::to_string(test::ReadFile(real).size()) +
                             "\r\nMIDlet-Jar-URL: MyHelloMIDlet.jar\r\nManifest-Version: 1.0\r\n"));
@@ -380,9 +386,10 @@ class MainWindowTest : public QObject {
   void deleteSelectedAndClearList() {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     answerer_->popupChoice = "Удалить";
+    QSignalSpy deleteRan(form_->N9, &QAction::triggered);
     Click(0, Qt::RightButton);  // nothing selected: nothing happens
-    QTRY_COMPARE(log_.size(), 1);
-    QTest::qWait(20);
+    QTRY_COMPARE_WITH_TIMEOUT(deleteRan.size(), 1, kWaitMs);
+    QCOMPARE(log_, QStringList{"menu"});
     QCOMPARE(Items(), (QStringList{"/a.jar", "/b.jar", "/c.jar"}));
 
     Click(0);
@@ -401,7 +408,7 @@ class MainWindowTest : public QObject {
     Click(0);
     answerer_->popupChoice = "Удалить";
     Click(2, Qt::RightButton);
-    QTRY_COMPARE(Items(), (QStringList{"/b.jar", "/c.jar"}));
+    QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{"/b.jar", "/c.jar"}), kWaitMs);
     QVERIFY(answerer_->boxes.isEmpty());
   }
 
@@ -464,6 +471,12 @@ class MainWindowTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
+  // Qt's file dialog keeps its last folder and history in the user's settings. Each run keeps
+  // them in a folder of its own: runs side by side would otherwise read each other's folders and
+  // queue on one settings lock, and the user's own settings would change.
+  const test::TempDir settings;
+  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+    QSettings::setPath(format, QSettings::UserScope, Q(settings.Path()));
   QApplication app(argc, argv);
   QApplication::setApplicationName(velmaret::app::kApplicationTitle);
   MainWindowTest test;

@@ -8,27 +8,18 @@ namespace {
 
 using test::Bytes;
 using test::Extraction;
+using test::TextEntry;
 using test::ToBytes;
 using test::ZipBuilder;
 using test::ZipEntry;
-
-ZipEntry Entry(const std::string& name, const std::string& data, uint16_t method = 0,
-               uint16_t flags = 0) {
-  ZipEntry e;
-  e.name = name;
-  e.data = ToBytes(data);
-  e.method = method;
-  e.flags = flags;
-  return e;
-}
 
 Bytes ThreeEntries(const Bytes& prefix) {
   return ZipBuilder()
       .Prefix(prefix)
       .OffsetsIncludePrefix(false)
-      .Add(Entry("first.txt", "one"))
-      .Add(Entry("second.txt", "two", 8))
-      .Add(Entry("third.txt", "three"))
+      .Add(TextEntry("first.txt", "one"))
+      .Add(TextEntry("second.txt", "two", 8))
+      .Add(TextEntry("third.txt", "three"))
       .Build();
 }
 
@@ -64,8 +55,8 @@ TEST(DirectoryWalkTest, Zip64FieldsGiveSizesAndOffsets) {
     for (uint64_t v : values) test::PutLe64(b, v);
     return b;
   };
-  ZipEntry first = Entry("pad.txt", "pad");
-  ZipEntry e = Entry("big.bin", data);
+  ZipEntry first = TextEntry("pad.txt", "pad");
+  ZipEntry e = TextEntry("big.bin", data);
   e.uncompressedSize = 0xFFFFFFFF;
   e.compressedSize = 0xFFFFFFFF;
   e.localExtra = zip64({data.size(), data.size()});
@@ -106,10 +97,10 @@ TEST(DirectoryWalkTest, Zip64FieldsGiveSizesAndOffsets) {
 
 TEST(DirectoryWalkTest, ScanWithoutDirectoryReadsDeferredSizesFromDescriptors) {
   Bytes zip = ZipBuilder()
-                  .Add(Entry("stored.txt", std::string(40000, 's'), 0, 8))
-                  .Add(Entry("deflated.txt", std::string(50000, 'd') + "tail", 8, 8))
-                  .Add(Entry("empty/", "", 0, 8))
-                  .Add(Entry("last.txt", "last"))
+                  .Add(TextEntry("stored.txt", std::string(40000, 's'), 0, 8))
+                  .Add(TextEntry("deflated.txt", std::string(50000, 'd') + "tail", 8, 8))
+                  .Add(TextEntry("empty/", "", 0, 8))
+                  .Add(TextEntry("last.txt", "last"))
                   .CentralDirectory(false)
                   .Build();
   Extraction x;
@@ -123,9 +114,9 @@ TEST(DirectoryWalkTest, ScanWithoutDirectoryReadsDeferredSizesFromDescriptors) {
 
 TEST(DirectoryWalkTest, ScanEndsAfterADeferredEntryWithoutDescriptor) {
   // The stored data ends without a descriptor: nothing tells where it ends.
-  ZipEntry e = Entry("odd.bin", "abc", 0);
+  ZipEntry e = TextEntry("odd.bin", "abc", 0);
   e.flags = 8;
-  Bytes zip = ZipBuilder().Add(e).Add(Entry("next.txt", "n")).CentralDirectory(false).Build();
+  Bytes zip = ZipBuilder().Add(e).Add(TextEntry("next.txt", "n")).CentralDirectory(false).Build();
   const uint8_t dd[] = {'P', 'K', 7, 8};
   auto at = std::search(zip.begin(), zip.end(), dd, dd + 4);
   ASSERT_NE(at, zip.end());
@@ -139,7 +130,7 @@ TEST(DirectoryWalkTest, ScanEndsAfterADeferredEntryWithoutDescriptor) {
 }
 
 TEST(DirectoryWalkTest, ScanSkipsASpanningMarkerAndAsksOnCorruptZipHeader) {
-  Bytes zip = ZipBuilder().Add(Entry("a.txt", "a")).CentralDirectory(false).Build();
+  Bytes zip = ZipBuilder().Add(TextEntry("a.txt", "a")).CentralDirectory(false).Build();
   zip.insert(zip.begin(), {'P', 'K', 7, 8});
   for (bool cancel : {false, true}) {
     Extraction x;

@@ -11,28 +11,21 @@ namespace {
 
 using test::Bytes;
 using test::Extraction;
+using test::TextEntry;
 using test::ToBytes;
 using test::ZipBuilder;
 using test::ZipEntry;
 
-ZipEntry Entry(const std::string& name, const std::string& data, uint16_t method = 0) {
-  ZipEntry e;
-  e.name = name;
-  e.data = ToBytes(data);
-  e.method = method;
-  return e;
-}
-
 TEST(EntryExtractionTest, JarRoadWritesStoredFoldersWithTheEntrysDateAndLeavesAttributes) {
   Extraction x;
-  ZipEntry manifest = Entry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n", 8);
+  ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n", 8);
   manifest.dosDateTime = test::DosDateTime(2007, 6, 5, 14, 30, 12);
   manifest.externalAttr = 0x21;  // the JAR rule replaces stored attributes
   test::WriteFile(x.dir / "placeholder", "");
   ASSERT_TRUE(ForceDirectories(x.Out("META-INF")));
   test::WriteFile(x.Out("META-INF/MANIFEST.MF"), "old content that is longer");
-  EXPECT_EQ(x.Run(ZipBuilder().Add(Entry("a.class", "x")).Add(manifest).Build(), {"MANIFEST.MF"},
-                  "a.jar"),
+  EXPECT_EQ(x.Run(ZipBuilder().Add(TextEntry("a.class", "x")).Add(manifest).Build(),
+                  {"MANIFEST.MF"}, "a.jar"),
             1);
   EXPECT_EQ(x.unZip.ArcType(), TArcType::atJar);
   EXPECT_TRUE(x.reports.empty());
@@ -44,9 +37,9 @@ TEST(EntryExtractionTest, JarRoadWritesStoredFoldersWithTheEntrysDateAndLeavesAt
 
 TEST(EntryExtractionTest, ZipFilesKeepStoredAttributes) {
   Extraction x;
-  ZipEntry readOnly = Entry("ro.txt", "r");
+  ZipEntry readOnly = TextEntry("ro.txt", "r");
   readOnly.externalAttr = 0x21;
-  ZipEntry unixMode = Entry("script.sh", "#!/bin/sh\n");
+  ZipEntry unixMode = TextEntry("script.sh", "#!/bin/sh\n");
   unixMode.externalAttr = (0104755u << 16) | 0x20;  // setuid is never applied
   EXPECT_EQ(x.Run(ZipBuilder().Add(readOnly).Add(unixMode).Build()), 2);
   EXPECT_EQ(test::ModeOf(x.Out("ro.txt")) & 0222, 0u);
@@ -61,9 +54,9 @@ TEST(EntryExtractionTest, ZipFilesKeepStoredAttributes) {
 TEST(EntryExtractionTest, FolderEntriesAreFoldersWhateverTheirAttributes) {
   for (uint32_t attr : {0x00u, 0x10u, 0x20u}) {
     Extraction x;
-    ZipEntry folder = Entry("d/e/", "");
+    ZipEntry folder = TextEntry("d/e/", "");
     folder.externalAttr = attr;
-    Bytes zip = ZipBuilder().Add(folder).Add(Entry("d/f.txt", "f")).Build();
+    Bytes zip = ZipBuilder().Add(folder).Add(TextEntry("d/f.txt", "f")).Build();
     std::vector<bool> passes;
     x.unZip.OnEnd = [&](TZipCommon*, const std::string&, bool pass) { passes.push_back(pass); };
     x.Run(zip);
@@ -168,7 +161,7 @@ TEST(EntryExtractionTest, OnBeginAndOnRenameFile) {
 
 TEST(EntryExtractionTest, UnsupportedMethodLeavesAnEmptyFileThatFailsItsCheck) {
   Extraction x;
-  ZipEntry e = Entry("m12.bin", "data");
+  ZipEntry e = TextEntry("m12.bin", "data");
   e.method = 12;
   e.compressed = ToBytes("????");
   bool passed = true;
@@ -182,7 +175,7 @@ TEST(EntryExtractionTest, UnsupportedMethodLeavesAnEmptyFileThatFailsItsCheck) {
 
 TEST(EntryExtractionTest, CrcMismatchIsReportedAndTheFileStays) {
   Extraction x;
-  ZipEntry e = Entry("bad.txt", "content");
+  ZipEntry e = TextEntry("bad.txt", "content");
   e.crc = 0x12345678;
   EXPECT_EQ(x.Run(ZipBuilder().Add(e).Build()), 1);
   EXPECT_EQ(x.Codes(), std::vector<int32_t>{kCrcCheckFailed});
@@ -193,7 +186,7 @@ TEST(EntryExtractionTest, CrcMismatchIsReportedAndTheFileStays) {
 TEST(EntryExtractionTest, DataDescriptorEntryIsCheckedWithTheDirectorysCrc) {
   for (uint16_t method : {0, 8}) {
     Extraction x;
-    ZipEntry e = Entry("dd.txt", std::string(70000, 'q') + "end", method);
+    ZipEntry e = TextEntry("dd.txt", std::string(70000, 'q') + "end", method);
     e.flags = 8;
     EXPECT_EQ(x.Run(ZipBuilder().Add(e).Build()), 1);
     EXPECT_TRUE(x.reports.empty()) << method;
@@ -203,9 +196,9 @@ TEST(EntryExtractionTest, DataDescriptorEntryIsCheckedWithTheDirectorysCrc) {
 
 TEST(EntryExtractionTest, DateAttributeChoosesTheFilesDate) {
   Extraction x;
-  ZipEntry older = Entry("old", "o");
+  ZipEntry older = TextEntry("old", "o");
   older.dosDateTime = test::DosDateTime(1999, 12, 31, 23, 59, 58);
-  ZipEntry newer = Entry("new", "n");
+  ZipEntry newer = TextEntry("new", "n");
   newer.dosDateTime = test::DosDateTime(2010, 1, 2, 3, 4, 6);
   Bytes zip = ZipBuilder().Add(older).Add(newer).Build();
   x.Run(zip);
@@ -229,7 +222,7 @@ TEST(EntryExtractionTest, WithoutStoredDirsSameNamesOverwriteInListOrder) {
 
 TEST(EntryExtractionTest, EncipheredEntriesAreSkippedWithAFailedCheck) {
   Extraction x;
-  ZipEntry secret = Entry("secret.txt", "xxxxxxxxxxxxyy");
+  ZipEntry secret = TextEntry("secret.txt", "xxxxxxxxxxxxyy");
   secret.flags = 1;
   std::vector<std::pair<std::string, bool>> ends;
   x.unZip.OnEnd = [&](TZipCommon*, const std::string& file, bool pass) {

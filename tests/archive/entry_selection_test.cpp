@@ -28,7 +28,7 @@ TEST_P(SelectionTest, SelectsAsExpected) {
 }
 
 const SelectionCase kSelectionCases[] = {
-    // A specification without folder matches the file-name part in any folder when recursing.
+    // A file spec without folder matches the file-name part in any folder when recursing.
     {"META-INF/MANIFEST.MF", {"MANIFEST.MF"}, true, {}, true},
     {"MANIFEST.MF", {"MANIFEST.MF"}, true, {}, true},
     {"META-INF/", {"MANIFEST.MF"}, true, {}, false},
@@ -38,7 +38,7 @@ const SelectionCase kSelectionCases[] = {
     {"MANIFEST.MF", {"MANIFEST.MF"}, false, {}, true},
     {"META-INF/MANIFEST.MF", {"meta-inf/*.MF"}, false, {}, true},
     {"META-INF/sub/MANIFEST.MF", {"META-INF/*.MF"}, false, {}, false},
-    // A specification with folder matches the whole name; "*" spans separators.
+    // A file spec with folder matches the whole name; "*" spans separators.
     {"META-INF/sub/MANIFEST.MF", {"META-INF/*.MF"}, true, {}, true},
     {"a/b/c.txt", {"a/*"}, true, {}, true},
     {"x/a/b.txt", {"a/*"}, true, {}, false},
@@ -46,7 +46,7 @@ const SelectionCase kSelectionCases[] = {
     {"META-INF/MANIFEST.MF", {"META-INF\\*"}, true, {}, false},
     {"META-INF/MANIFEST.MF", {"META-INF\\*"}, false, {}, false},
     {"META-INF/MANIFEST.MF", {"META-INF\\MANIFEST.MF"}, true, {}, false},
-    // Empty lists and empty specifications select nothing.
+    // Empty lists and empty file specs select nothing.
     {"a.txt", {}, true, {}, false},
     {"a.txt", {"", ""}, true, {"*"}, false},
     {"", {"*"}, true, {}, false},
@@ -59,11 +59,11 @@ const SelectionCase kSelectionCases[] = {
     {"src/Makefile", {"*.*"}, true, {}, true},
     {"README.txt", {"README"}, true, {}, false},
     {"README", {"readme"}, true, {}, true},
-    // Specifications are tried in order.
+    // File specs are tried in order.
     {"lib/x.class", {"*.txt", "", "*.class"}, true, {}, true},
     // ":" separates the file-name part too.
     {"c:dir:a.bin", {"a.bin"}, true, {}, true},
-    // Exclusion beats an exact specification.
+    // Exclusion beats an exact file spec.
     {"a.txt", {"a.txt"}, true, {"*.TXT"}, false},
     {"dir/a.bin", {"*.bin"}, true, {"a.bin"}, true},
     {"dir/a.bin", {"*.txt", "*.bin"}, true, {"a.bin"}, false},

@@ -85,14 +85,15 @@ TEST(InflateEntryTest, EmptyEntryReadsAndWritesNothing) {
 }
 
 TEST(InflateEntryTest, StreamEndingAtTheSizeWritesChunksAndLeavesTheArchiveAfterTheData) {
-  Bytes data = Text(100000);
+  Bytes data = Text(3 * kInflateChunk + 1696);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
   run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
 
   EXPECT_EQ(run.outFile.Bytes(), data);
-  EXPECT_EQ(run.Writes(), (std::vector<int64_t>{32768, 32768, 32768, 1696}));
+  EXPECT_EQ(run.Writes(),
+            (std::vector<int64_t>{kInflateChunk, kInflateChunk, kInflateChunk, 1696}));
   EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(data));
   EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
   EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
@@ -103,14 +104,14 @@ TEST(InflateEntryTest, StreamEndingAtTheSizeWritesChunksAndLeavesTheArchiveAfter
 }
 
 TEST(InflateEntryTest, StreamEndingBeforeTheSizeChargesTheRestOnce) {
-  Bytes data = Text(50000);
+  Bytes data = Text(kInflateChunk + 17232);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
-  run.Inflate(archive, DeflatedEntry(deflated.size(), 70000));
+  run.Inflate(archive, DeflatedEntry(deflated.size(), 2 * kInflateChunk + 100));
 
   EXPECT_EQ(run.outFile.Bytes(), data);
-  EXPECT_EQ(run.Writes(), (std::vector<int64_t>{32768, 17232}));
+  EXPECT_EQ(run.Writes(), (std::vector<int64_t>{kInflateChunk, 17232}));
   EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
   EXPECT_EQ(run.host.counters.RunRemaining, 0);
   EXPECT_EQ(run.host.counters.CompressedLeft, 0);
@@ -120,29 +121,29 @@ TEST(InflateEntryTest, StreamEndingBeforeTheSizeChargesTheRestOnce) {
 }
 
 TEST(InflateEntryTest, StreamGoingOnAfterTheSizeStopsAtTheSize) {
-  Bytes data = Text(50000);
+  Bytes data = Text(kInflateChunk + 50000);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
-  run.Inflate(archive, DeflatedEntry(deflated.size(), 40000));
-  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + 40000));
+  run.Inflate(archive, DeflatedEntry(deflated.size(), kInflateChunk + 40000));
+  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + kInflateChunk + 40000));
   EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
 }
 
 TEST(InflateEntryTest, StreamNeedingMoreThanTheCompressedSizeEndsTheEntry) {
   // Incompressible data: a chunk of output takes more than one read of input.
-  Bytes data(200000);
+  Bytes data(2 * kInflateChunk);
   uint32_t seed = 1;
   for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 24);
   Bytes deflated = test::DeflateRaw(data);
-  const size_t cut = 40000;  // the first chunk already needs a second read
+  const size_t cut = 40000;  // more than one piece of input, less than a chunk of output
   Archive archive(deflated);
   InflateRun run;
   run.Inflate(archive, DeflatedEntry(cut, data.size()));
 
-  // What was decoded before the input ran out is written; no byte beyond the cut is used.
+  // Every byte decoded before the input ran out is written; no byte beyond the cut is used.
   const Bytes& written = run.outFile.Bytes();
-  ASSERT_GT(written.size(), 0u);
+  ASSERT_GT(written.size(), cut - 64);
   ASSERT_LT(written.size(), data.size());
   EXPECT_EQ(written, Bytes(data.begin(), data.begin() + written.size()));
   EXPECT_NE(run.host.FinalCrc(), test::Crc32Of(data));
@@ -165,7 +166,7 @@ TEST(InflateEntryTest, DamagedDataEndsTheEntryQuietly) {
 }
 
 TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
-  Bytes data = Text(300000);
+  Bytes data = Text(3 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
@@ -176,25 +177,25 @@ TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
 }
 
 TEST(InflateEntryTest, FullDiskReportsEachFailingChunkAndGoesOnToTheEnd) {
-  Bytes data = Text(200000);
+  Bytes data = Text(4 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
-  run.outFile.capacity = 40000;
+  run.outFile.capacity = kInflateChunk + 1000;
   run.outFile.error = ENOSPC;
   EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
 
-  // Chunk 2 fills the disk; chunks 3 to 7 write nothing.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(6, kDiskFull));
-  EXPECT_EQ(run.host.writes.size(), 7u);
-  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + 40000));
+  // Chunk 2 fills the disk; chunks 3 and 4 write nothing.
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(3, kDiskFull));
+  EXPECT_EQ(run.host.writes.size(), 4u);
+  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + kInflateChunk + 1000));
   EXPECT_EQ(run.host.extractedCount, 0);
   EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
   EXPECT_EQ(run.host.counters.RunRemaining, 0);
 }
 
 TEST(InflateEntryTest, ShortWritesAreReportedAndDecodingGoesOn) {
-  Bytes data = Text(100000);
+  Bytes data = Text(2 * kInflateChunk + 100);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
@@ -202,12 +203,12 @@ TEST(InflateEntryTest, ShortWritesAreReportedAndDecodingGoesOn) {
   run.outFile.error = EIO;
   EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
   // Each chunk: the short write's report, then the raise of a write that wrote nothing.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(8, kErrorWritingFile));
-  EXPECT_EQ(run.host.writes.size(), 4u);
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(6, kErrorWritingFile));
+  EXPECT_EQ(run.host.writes.size(), 3u);
 }
 
 TEST(InflateEntryTest, CancelStopsBeforeTheNextChunk) {
-  Bytes data = Text(200000);
+  Bytes data = Text(3 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;

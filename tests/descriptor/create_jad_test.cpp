@@ -21,6 +21,7 @@ namespace {
 
 using test::Bytes;
 using test::TempDir;
+using test::TextEntry;
 using test::ZipBuilder;
 using test::ZipEntry;
 
@@ -52,14 +53,6 @@ class FakeList : public TJadListHost {
 };
 
 // An entry to be changed field by field (designated initializers would leave fields out).
-ZipEntry Entry(const std::string& name, const std::string& data, uint16_t method = 0) {
-  ZipEntry e;
-  e.name = name;
-  e.data = test::ToBytes(data);
-  e.method = method;
-  return e;
-}
-
 const std::string kManifest =
     "Manifest-Version: 1.0\r\nMIDlet-1: Game, /icon.png, com.example.Game\r\n"
     "MIDlet-Name: Game\r\n\r\n";
@@ -76,7 +69,7 @@ std::string Expected(const std::string& jarPath, const std::string& lines) {
 Bytes GameJar(uint16_t method = 8, const std::string& manifest = kManifest) {
   return ZipBuilder()
       .Add([] {
-        ZipEntry folder = Entry("META-INF/", "");
+        ZipEntry folder = TextEntry("META-INF/", "");
         folder.externalAttr = 0x10;
         return folder;
       }())
@@ -207,7 +200,7 @@ struct FailureCase {
 };
 
 Bytes WithCrc(uint32_t crc) {
-  ZipEntry manifest = Entry("META-INF/MANIFEST.MF", kManifest, 8);
+  ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", kManifest, 8);
   manifest.crc = crc;
   return ZipBuilder().Add(manifest).Build();
 }
@@ -248,7 +241,7 @@ const FailureCase kFailures[] = {
      0, "File fails CRC check"},
     {"ManifestMethodUnsupported",
      [](const TempDir& d) {
-       ZipEntry manifest = Entry("META-INF/MANIFEST.MF", kManifest, 12);
+       ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", kManifest, 12);
        manifest.compressed = test::ToBytes("garbage");
        test::WriteFile(d / "game.jar", ZipBuilder().Add(manifest).Build());
        return d / "game.jar";
@@ -256,7 +249,7 @@ const FailureCase kFailures[] = {
      0, "Unsupported compression method"},
     {"ManifestEnciphered",
      [](const TempDir& d) {
-       ZipEntry manifest = Entry("META-INF/MANIFEST.MF", kManifest);
+       ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", kManifest);
        manifest.flags = 1;
        manifest.compressed = test::ToBytes(std::string(12, 'k') + kManifest);
        test::WriteFile(d / "game.jar", ZipBuilder().Add(manifest).Build());
@@ -265,7 +258,7 @@ const FailureCase kFailures[] = {
      0, "File fails CRC check"},
     {"ManifestDataCutShort",
      [](const TempDir& d) {
-       ZipEntry manifest = Entry("META-INF/MANIFEST.MF", kManifest, 8);
+       ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", kManifest, 8);
        Bytes deflated = test::DeflateRaw(manifest.data);
        manifest.compressed = Bytes(deflated.begin(), deflated.begin() + deflated.size() / 2);
        test::WriteFile(d / "game.jar", ZipBuilder().Add(manifest).Build());
@@ -406,7 +399,7 @@ TEST_F(CreateJadTest, FindsTheManifestWhateverItsLetterCaseAndIgnoresOtherManife
       // A damaged manifest elsewhere does not matter.
       {"damaged lib/MANIFEST.MF", ZipBuilder()
                                       .Add([] {
-                                        ZipEntry other = Entry("lib/MANIFEST.MF", "x");
+                                        ZipEntry other = TextEntry("lib/MANIFEST.MF", "x");
                                         other.crc = 7;
                                         return other;
                                       }())

@@ -143,6 +143,16 @@ uint32_t Crc32Of(const Bytes& data) {
   return static_cast<uint32_t>(crc32(0L, data.data(), static_cast<uInt>(data.size())));
 }
 
+ZipEntry TextEntry(const std::string& name, const std::string& data, uint16_t method,
+                   uint16_t flags) {
+  ZipEntry e;
+  e.name = name;
+  e.data = ToBytes(data);
+  e.method = method;
+  e.flags = flags;
+  return e;
+}
+
 Bytes DeflateRaw(const Bytes& data, int level) {
   z_stream zs{};
   deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);

@@ -70,6 +70,9 @@ struct ZipEntry {
   std::optional<uint32_t> compressedSize;
   std::optional<std::string> centralName;  // a different name in the central header
 };
+// An entry with the given name, text content, method and flags; everything else as default.
+ZipEntry TextEntry(const std::string& name, const std::string& data, uint16_t method = 0,
+                   uint16_t flags = 0);
 
 // Builds ZIP archives in memory: prefix, local headers and data, central directory, optional
 // Zip64 end records, end record and comment.

@@ -11,7 +11,12 @@ namespace velmaret {
 
 namespace {
 
-constexpr int64_t kChunk = 32768;
+// Compressed input is read a whole input buffer at a time, and output goes in chunks of 256 KiB.
+// Both keep zlib's own work per call small: each call copies up to 32 KiB of its output into the
+// inflater's window, and with output chunks as small as that window most matches also reach back
+// before the chunk and are copied through the window, which cost about a sixth of the speed.
+constexpr int64_t kInputPiece = TDecompressStream::kInputBufferSize;
+constexpr int64_t kChunk = kInflateChunk;
 
 }  // namespace
 
@@ -28,10 +33,11 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   // Deciphering is not part of this build, so the stream is never given an encryption kind.
   TDecompressStream stream(archive, 0, windowBits);
   stream.SetInputLimit(compressedSize);
-  int64_t inSize = std::min(compressedSize, kChunk);
+  int64_t inSize = std::min(compressedSize, kInputPiece);
   int64_t want = std::min(uncompressedSize, kChunk);
   int64_t left = uncompressedSize;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[kChunk]);
+  // Small entries, the many in a JAR, get a buffer of their own size.
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<int64_t>(want, 1)]);
 
   // left counts the bytes not yet decoded: a chunk cut short by the end of the stream is followed
   // by one more that finds the end, and the rest of the entry is charged exactly once.
@@ -47,13 +53,11 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
         if (host.WriteBlock(out, buffer.get(), false, kCrc32, got, true) == 0)
           host.RaiseDecodeError(kErrorWritingFile);
       } else {
-        // A multi-volume archive would go on in its next volume after writing what this chunk
-        // decoded; no further volume can be opened here, so the entry ends all the same.
-        int64_t part = 0;
-        if (got == Z_BUF_ERROR && IsMultiVolume(host.ArcType()) &&
-            static_cast<int64_t>(stream.TotalOut()) < uncompressedSize)
-          part = std::min(stream.LastChunkProduced(), left);
-        // Stream end with nothing produced, or a failure: the rest of the entry is charged at once.
+        // Stream end, or a failure (damaged data, input used up). Whatever this chunk decoded
+        // before the failure is written, so a damaged entry keeps every byte that could be
+        // decoded; the rest of the entry is charged at once. (A multi-volume archive would go on
+        // in its next volume here, but no further volume can be opened.)
+        const int64_t part = std::min(stream.LastChunkProduced(), left);
         counters.RunRemaining -= left;
         counters.UncompressedLeft -= left;
         counters.CompressedLeft = 0;
@@ -70,7 +74,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     }
     if (got <= 0) break;
     left -= got;
-    inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kChunk);
+    inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
     want = std::min(left, kChunk);
   }
 }

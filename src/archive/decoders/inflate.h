@@ -4,6 +4,9 @@
 
 namespace velmaret {
 
+// Decoded bytes are written in chunks of up to this size.
+constexpr int64_t kInflateChunk = 262144;
+
 // Methods 8 and 9: with deflate64Mode the entry goes to Inflate64Entry; otherwise zlib's raw
 // inflate (windowBits -15) decodes it chunk by chunk.
 void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,

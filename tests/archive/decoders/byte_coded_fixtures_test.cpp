@@ -4,7 +4,9 @@
 
 #include <map>
 
+#include "archive/decoders/zip_members.h"
 #include "byte_coded_run.h"
+#include "support/legacy_manifest.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -13,8 +15,8 @@ namespace {
 using ByteVector = test::ByteVector;
 
 struct Decoded {
-  test::ManifestLine line;
-  test::ZipFileEntry entry;
+  test::LegacyManifestLine line;
+  test::TZipMember entry;
   ByteVector output;
   uint32_t crc = 0;
   std::vector<std::string> shown;
@@ -23,16 +25,16 @@ struct Decoded {
 
 std::vector<Decoded> DecodeLegacyFixtures() {
   std::vector<Decoded> all;
-  std::map<std::string, std::vector<test::ZipFileEntry>> archives;
-  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv"))) {
+  std::map<std::string, std::vector<test::TZipMember>> archives;
+  for (const auto& line : test::ReadLegacyManifest()) {
     if (line.method < 1 || line.method > 5) continue;
     auto& entries = archives[line.archive];
     if (entries.empty())
-      entries = test::ReadZipEntries(test::FixturePath("legacy/" + line.archive));
+      entries = test::ReadZipMembers(test::ReadFile(test::FixturePath("legacy/" + line.archive)));
     for (const auto& e : entries) {
       if (e.name != line.entry) continue;
       test::DecodeRun run;
-      run.Run(e.info.Method, e.compressed, e.info.UncompressedSize);
+      run.Run(e.method, e.data, e.uncompressedSize);
       all.push_back({line, e, run.output, run.host.FinalCrc(), run.shown, run.finalRaise});
     }
   }
@@ -46,7 +48,7 @@ const std::vector<Decoded>& Legacy() {
 
 TEST(ByteCodedFixturesTest, EveryIntactEntryDecodesByteForByte) {
   size_t listed = 0;
-  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv")))
+  for (const auto& line : test::ReadLegacyManifest())
     listed += line.method >= 1 && line.method <= 5;
   ASSERT_EQ(Legacy().size(), listed);  // every listed entry was found in its archive
   for (const Decoded& d : Legacy()) {

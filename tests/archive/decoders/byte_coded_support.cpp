@@ -1,12 +1,6 @@
 #include "byte_coded_support.h"
 
 #include <array>
-#include <cstring>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-
-#include "support/test_support.h"
 
 namespace velmaret::test {
 
@@ -23,12 +17,6 @@ constexpr std::array<uint32_t, 64> kK = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
-
-uint32_t Le(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 
 }  // namespace
 
@@ -64,62 +52,6 @@ std::string Sha256Hex(const ByteVector& data) {
   for (uint32_t v : h)
     for (int i = 28; i >= 0; i -= 4) out += kHex[(v >> i) & 15];
   return out;
-}
-
-std::vector<ZipFileEntry> ReadZipEntries(const std::string& path) {
-  const Bytes file = ReadFile(path);
-  if (file.size() < 22) throw std::runtime_error("not a ZIP file: " + path);
-  size_t end = file.size() - 22;
-  while (Le(&file[end], 4) != 0x06054b50) {
-    if (end == 0) throw std::runtime_error("no end record: " + path);
-    --end;
-  }
-  const uint32_t count = Le(&file[end + 10], 2);
-  size_t central = Le(&file[end + 16], 4);
-  std::vector<ZipFileEntry> entries;
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* c = &file.at(central);
-    if (Le(c, 4) != 0x02014b50) throw std::runtime_error("bad central header: " + path);
-    ZipFileEntry e;
-    e.info.Flags = static_cast<uint16_t>(Le(c + 8, 2));
-    e.info.Method = Le(c + 10, 2);
-    e.crc = Le(c + 16, 4);
-    e.info.CompressedSize = Le(c + 20, 4);
-    e.info.UncompressedSize = Le(c + 24, 4);
-    const uint32_t nameLength = Le(c + 28, 2);
-    e.name.assign(reinterpret_cast<const char*>(c + 46), nameLength);
-    const size_t local = Le(c + 42, 4);
-    const uint8_t* l = &file.at(local);
-    const size_t data = local + 30 + Le(l + 26, 2) + Le(l + 28, 2);
-    e.compressed.assign(file.begin() + static_cast<std::ptrdiff_t>(data),
-                        file.begin() + static_cast<std::ptrdiff_t>(data + e.info.CompressedSize));
-    entries.push_back(std::move(e));
-    central += 46 + nameLength + Le(c + 30, 2) + Le(c + 32, 2);
-  }
-  return entries;
-}
-
-std::vector<ManifestLine> ReadManifest(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);  // column names
-  std::vector<ManifestLine> lines;
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() < 8) continue;
-    ManifestLine m;
-    m.archive = cols[0];
-    m.entry = cols[1];
-    m.method = std::stoi(cols[2]);
-    m.uncompressedSize = std::stoull(cols[5]);
-    m.crc = static_cast<uint32_t>(std::stoul(cols[6], nullptr, 16));
-    m.sha256 = cols[7];
-    lines.push_back(m);
-  }
-  return lines;
 }
 
 }  // namespace velmaret::test

@@ -1,13 +1,11 @@
 #pragma once
 
 // Test helpers of the unshrink/unreduce tests: a writer of least-significant-bit-first bit
-// streams, SHA-256, a reader of the entries of a ZIP file and of the fixtures' MANIFEST.tsv.
+// streams and SHA-256.
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "archive/entry_info.h"
 
 namespace velmaret::test {
 
@@ -33,25 +31,5 @@ class BitWriter {
 };
 
 std::string Sha256Hex(const ByteVector& data);
-
-// One entry of a ZIP file, as its central header and local header give it.
-struct ZipFileEntry {
-  std::string name;
-  TEntryInfo info;
-  uint32_t crc = 0;
-  ByteVector compressed;
-};
-// Every entry of a ZIP file on disk (end record, central directory, local headers).
-std::vector<ZipFileEntry> ReadZipEntries(const std::string& path);
-
-// One line of the legacy fixtures' MANIFEST.tsv.
-struct ManifestLine {
-  std::string archive, entry;
-  int method = 0;
-  uint64_t uncompressedSize = 0;
-  uint32_t crc = 0;
-  std::string sha256;
-};
-std::vector<ManifestLine> ReadManifest(const std::string& path);
 
 }  // namespace velmaret::test

@@ -8,6 +8,7 @@
 #include "archive/extraction_support.h"
 #include "byte_coded_support.h"
 #include "platform/ui_hooks.h"
+#include "support/legacy_manifest.h"
 
 namespace velmaret {
 namespace {
@@ -26,7 +27,7 @@ class ShownMessages {
 };
 
 struct ArchiveRun {
-  std::vector<test::ManifestLine> lines;
+  std::vector<test::LegacyManifestLine> lines;
   int32_t extracted = 0;
   std::vector<int32_t> codes;
   std::vector<std::string> shown;
@@ -36,8 +37,7 @@ struct ArchiveRun {
 
 std::map<std::string, ArchiveRun> ExtractLegacyArchives() {
   std::map<std::string, ArchiveRun> runs;
-  for (const auto& line : test::ReadManifest(test::FixturePath("legacy/MANIFEST.tsv")))
-    runs[line.archive].lines.push_back(line);
+  for (const auto& line : test::ReadLegacyManifest()) runs[line.archive].lines.push_back(line);
   for (auto it = runs.begin(); it != runs.end();) {
     bool byteCoded = false;
     for (const auto& line : it->second.lines) byteCoded |= line.method >= 1 && line.method <= 5;

@@ -2,44 +2,32 @@
 // and compared with MANIFEST.tsv.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "archive/extraction_support.h"
+#include "support/legacy_manifest.h"
 #include "support/test_support.h"
 
 namespace velmaret {
 namespace {
 
-struct ManifestEntry {
-  std::string entry;
-  unsigned method;
-  std::string sha256;
-};
+using test::LegacyManifestLine;
 
-std::map<std::string, std::vector<ManifestEntry>> ReadManifest() {
-  std::ifstream in(test::FixturePath("legacy/MANIFEST.tsv"));
-  std::map<std::string, std::vector<ManifestEntry>> archives;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() >= 8)
-      archives[cols[0]].push_back({cols[1], static_cast<unsigned>(std::stoul(cols[2])), cols[7]});
-  }
+// The manifest's lines grouped by archive.
+std::map<std::string, std::vector<LegacyManifestLine>> ManifestByArchive() {
+  std::map<std::string, std::vector<LegacyManifestLine>> archives;
+  for (const LegacyManifestLine& line : test::ReadLegacyManifest())
+    archives[line.archive].push_back(line);
   return archives;
 }
 
 TEST(LegacyExtractionTest, DeflatedAndImplodedArchivesExtractLikeTheManifest) {
   int archivesRun = 0;
-  for (const auto& [archive, entries] : ReadManifest()) {
+  for (const auto& [archive, entries] : ManifestByArchive()) {
     bool legacy = false;
-    for (const ManifestEntry& e : entries) legacy |= e.method == 6 || e.method == 9;
+    for (const LegacyManifestLine& e : entries) legacy |= e.method == 6 || e.method == 9;
     if (!legacy) continue;
     SCOPED_TRACE(archive);
     ++archivesRun;
@@ -51,14 +39,14 @@ TEST(LegacyExtractionTest, DeflatedAndImplodedArchivesExtractLikeTheManifest) {
     EXPECT_EQ(x.Codes(), damaged ? std::vector<int32_t>{kCrcCheckFailed} : std::vector<int32_t>{});
 
     std::string files;
-    for (const ManifestEntry& e : entries) files += " " + test::ShellQuote(e.entry);
+    for (const LegacyManifestLine& e : entries) files += " " + test::ShellQuote(e.entry);
     const auto sums = test::RunCommand("cd " + test::ShellQuote(x.Out()) + " && sha256sum" + files);
     ASSERT_EQ(sums.exitCode, 0) << sums.err;
     std::map<std::string, std::string> sumOf;
     std::stringstream ss(sums.out);
     std::string sum, file;
     while (ss >> sum >> file) sumOf[file] = sum;
-    for (const ManifestEntry& e : entries) EXPECT_EQ(sumOf[e.entry], e.sha256) << e.entry;
+    for (const LegacyManifestLine& e : entries) EXPECT_EQ(sumOf[e.entry], e.sha256) << e.entry;
   }
   EXPECT_GE(archivesRun, 10);
 }

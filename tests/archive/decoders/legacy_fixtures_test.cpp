@@ -2,7 +2,6 @@
 // bytes and checked against MANIFEST.tsv.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -10,48 +9,20 @@
 #include "archive/decoders/deflate64.h"
 #include "archive/decoders/explode.h"
 #include "archive/decoders/zip_members.h"
+#include "support/legacy_manifest.h"
 #include "support/test_support.h"
 
 namespace velmaret {
 namespace {
 
-struct ManifestLine {
-  std::string archive, entry;
-  unsigned method = 0;
-  uint32_t crc = 0;
-  uint64_t size = 0;
-  std::string sha256;
-};
-
-std::vector<ManifestLine> ReadManifest() {
-  std::ifstream in(test::FixturePath("legacy/MANIFEST.tsv"));
-  std::vector<ManifestLine> lines;
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() < 8) continue;
-    ManifestLine m;
-    m.archive = cols[0];
-    m.entry = cols[1];
-    m.method = static_cast<unsigned>(std::stoul(cols[2]));
-    m.size = std::stoull(cols[5]);
-    m.crc = static_cast<uint32_t>(std::stoul(cols[6], nullptr, 16));
-    m.sha256 = cols[7];
-    lines.push_back(m);
-  }
-  return lines;
-}
+using test::LegacyManifestLine;
 
 TEST(LegacyFixturesTest, DeflatedAndImplodedEntriesDecodeByteForByte) {
-  const std::vector<ManifestLine> manifest = ReadManifest();
+  const std::vector<LegacyManifestLine> manifest = test::ReadLegacyManifest();
   test::TempDir dir;
-  std::map<std::string, const ManifestLine*> written;  // output file -> its manifest line
+  std::map<std::string, const LegacyManifestLine*> written;  // output file -> its manifest line
   int decoded = 0;
-  for (const ManifestLine& line : manifest) {
+  for (const LegacyManifestLine& line : manifest) {
     if (line.method != 6 && line.method != 9) continue;
     SCOPED_TRACE(line.archive + " " + line.entry);
     const auto members =
@@ -70,7 +41,7 @@ TEST(LegacyFixturesTest, DeflatedAndImplodedEntriesDecodeByteForByte) {
     } else {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.crc, line.crc);
-      EXPECT_EQ(r.output.size(), line.size);
+      EXPECT_EQ(r.output.size(), line.uncompressedSize);
     }
     const std::string file = "out" + std::to_string(decoded++);
     test::WriteFile(dir / file, r.output);
@@ -84,7 +55,7 @@ TEST(LegacyFixturesTest, DeflatedAndImplodedEntriesDecodeByteForByte) {
   std::string sum, file;
   int checked = 0;
   while (ss >> sum >> file) {
-    const ManifestLine& line = *written.at(file);
+    const LegacyManifestLine& line = *written.at(file);
     EXPECT_EQ(sum, line.sha256) << line.archive << " " << line.entry;
     ++checked;
   }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,21 @@ struct TZipMember {
 };
 
 // Reads the members of a plain ZIP archive (no Zip64, no prefix) through its central directory.
+// Throws std::runtime_error when there is no end record or a central header is not one.
 inline std::vector<TZipMember> ReadZipMembers(const std::vector<uint8_t>& zip) {
   auto le16 = [&](size_t at) -> uint32_t { return zip.at(at) | zip.at(at + 1) << 8; };
   auto le32 = [&](size_t at) -> uint32_t { return le16(at) | le16(at + 2) << 16; };
-  size_t end = zip.size() >= 22 ? zip.size() - 22 : 0;
-  while (end > 0 && le32(end) != 0x06054b50) --end;
-  std::vector<TZipMember> members;
-  if (le32(end) != 0x06054b50) return members;
+  if (zip.size() < 22) throw std::runtime_error("not a ZIP archive");
+  size_t end = zip.size() - 22;
+  while (le32(end) != 0x06054b50) {
+    if (end == 0) throw std::runtime_error("no end record");
+    --end;
+  }
   const unsigned count = le16(end + 10);
   size_t at = le32(end + 16);
-  for (unsigned i = 0; i < count && le32(at) == 0x02014b50; ++i) {
+  std::vector<TZipMember> members;
+  for (unsigned i = 0; i < count; ++i) {
+    if (le32(at) != 0x02014b50) throw std::runtime_error("bad central header");
     TZipMember m;
     m.flags = static_cast<uint16_t>(le16(at + 8));
     m.method = static_cast<uint16_t>(le16(at + 10));

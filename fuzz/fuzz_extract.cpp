@@ -102,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Names(".") != workingFolder) Fail("written into the working folder");
   CheckTree(out);
   nftw(out.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (Names(folder) != std::set<std::string>{"in.zip"}) Fail("cannot remove " + out);
   return 0;
 }

@@ -4,12 +4,18 @@
 // - CreateJad raises or writes a descriptor, and afterwards the JAR's folder holds the JAR and at
 //   most its descriptor, and the private temporary folder is gone;
 // - the buffered copy equals the model's.
+// The folders lie under TMPDIR; when the target cannot write its own files (a full disk is no
+// fault of the input) the input is skipped, never reported.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,10 +23,18 @@
 #include "descriptor/manifest_lines.h"
 #include "descriptor/private_folder.h"
 #include "platform/exception.h"
+#include "write_limit.h"
 
 namespace {
 
 using namespace velmaret;
+
+// Says once why inputs are being skipped: a full disk would otherwise flood the log.
+void Skipping(const std::string& why) {
+  static bool said = false;
+  if (!said) std::fprintf(stderr, "fuzz_create_jad: skipping inputs: %s\n", why.c_str());
+  said = true;
+}
 
 class OneJar : public TJadListHost {
  public:
@@ -51,11 +65,19 @@ std::vector<std::string> Names(const std::string& folder) {
   return names;
 }
 
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+// False, with the reason on stderr, when the file cannot be written whole.
+bool WriteAll(const std::string& path, const uint8_t* data, size_t size) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) abort();
-  if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) abort();
-  close(fd);
+  bool ok = fd >= 0;
+  for (size_t done = 0; ok && done < size;) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  if (!ok) Skipping("cannot write " + path + ": " + std::strerror(errno));
+  if (fd >= 0 && close(fd) != 0) ok = false;
+  return ok;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -90,9 +112,11 @@ std::string ByLineRules(const std::string& m) {
 // The folders of one fuzzing process: the JAR's folder and the temporary folder for TMPDIR.
 struct Folders {
   Folders() {
-    char jarTemplate[] = "/tmp/velmaret-fuzz-jad-XXXXXX";
-    char tmpTemplate[] = "/tmp/velmaret-fuzz-tmp-XXXXXX";
-    if (!mkdtemp(jarTemplate) || !mkdtemp(tmpTemplate)) abort();
+    const char* base = std::getenv("TMPDIR");
+    const std::string parent = base && *base ? base : "/tmp";
+    std::string jarTemplate = parent + "/velmaret-fuzz-jad-XXXXXX";
+    std::string tmpTemplate = parent + "/velmaret-fuzz-tmp-XXXXXX";
+    if (!mkdtemp(jarTemplate.data()) || !mkdtemp(tmpTemplate.data())) abort();
     jar = jarTemplate;
     tmp = tmpTemplate;
     setenv("TMPDIR", tmp.c_str(), 1);
@@ -107,17 +131,22 @@ struct Folders {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  LimitFileWrites();
   static Folders folders;
   if (size == 0) return 0;
   const std::string jar = folders.jar + "/game.jar";
   const std::string jad = folders.jar + "/game.jad";
-  WriteAll(jar, data + 1, size - 1);
+  if (!WriteAll(jar, data + 1, size - 1)) return -1;
 
   TUnJar unJar1(nullptr);
   OneJar list(jar);
   try {
     CreateJad(list, unJar1, 0);
   } catch (const Exception&) {
+  } catch (const std::exception& e) {
+    // Anything else escaping the writer is a fault: say what it was before stopping.
+    std::fprintf(stderr, "fuzz_create_jad: CreateJad raised %s\n", e.what());
+    abort();
   }
   for (const std::string& name : Names(folders.jar))
     if (name != "game.jar" && name != "game.jad") abort();
@@ -126,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes as a manifest, through a buffer of 1 to 256 bytes.
   const std::string manifest(reinterpret_cast<const char*>(data + 1), size - 1);
-  {
+  try {
     TFileHandle in(open(jar.c_str(), O_RDONLY), jar);
     TFileHandle out(open(jad.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), jad);
     TTextWriter writer(out, 1 + data[0] / 2);
@@ -134,6 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (reader.CopyLine(writer)) {
     }
     writer.Flush();
+  } catch (const EInOutError& e) {
+    // The copy is at most twice the input: only the machine can make it fail.
+    Skipping(std::string("line copy failed: ") + e.what());
+    unlink(jad.c_str());
+    return -1;
   }
   if (ReadAll(jad) != ByLineRules(manifest)) abort();
   unlink(jad.c_str());

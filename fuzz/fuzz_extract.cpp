@@ -1,20 +1,25 @@
 // Extraction of arbitrary bytes: the input is written to a file, assigned as the archive and
-// extracted whole (folder entries too) into a folder two levels below a private root. Anything
-// that appears beside the archive or above it would have escaped the target folder.
+// extracted whole (folder entries too) into a folder two levels below a private root under
+// TMPDIR. Anything that appears beside the archive or above it, or in the working folder, would
+// have escaped the target folder; anything below it but a plain file or folder (a link, say)
+// would let a later write escape.
 #include <dirent.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "archive/un_zip.h"
+#include "write_limit.h"
 
 namespace {
 
-char rootPath[] = "/tmp/velmaret-fuzz-XXXXXX";  // a plain array: still there in atexit
+std::string rootPath;  // removed at exit
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   chmod(path, 0700);
@@ -23,39 +28,64 @@ int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 std::string Root() {
   static const bool made = [] {
-    if (!mkdtemp(rootPath)) std::abort();
-    mkdir((std::string(rootPath) + "/a").c_str(), 0700);
-    mkdir((std::string(rootPath) + "/a/b").c_str(), 0700);
-    std::atexit([] { nftw(rootPath, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); });
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/velmaret-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    rootPath = pattern;
+    mkdir((rootPath + "/a").c_str(), 0700);
+    mkdir((rootPath + "/a/b").c_str(), 0700);
+    std::atexit([] { nftw(rootPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); });
     return true;
   }();
   return made ? rootPath : "";
 }
 
-// The names in a folder other than the one allowed.
-bool OnlyHolds(const std::string& folder, const std::string& a, const std::string& b = "") {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return false;
-  bool ok = true;
-  while (dirent* e = readdir(dir)) {
-    std::string name = e->d_name;
-    if (name != "." && name != ".." && name != a && name != b) ok = false;
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
   }
-  closedir(dir);
-  return ok;
+  return names;
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "fuzz_extract: %s\n", what.c_str());
+  std::abort();
+}
+
+// Only plain files and folders below path; folders get their owner's rights back on the way.
+void CheckTree(const std::string& path) {
+  for (const std::string& name : Names(path)) {
+    const std::string child = path + "/" + name;
+    struct stat st {};
+    if (lstat(child.c_str(), &st) != 0) Fail("cannot stat " + child);
+    if (S_ISDIR(st.st_mode)) {
+      chmod(child.c_str(), 0700);
+      CheckTree(child);
+    } else if (!S_ISREG(st.st_mode)) {
+      Fail("not a plain file: " + child);
+    }
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmaret;
+  LimitFileWrites();
+  static const std::set<std::string> workingFolder = Names(".");
   const std::string folder = Root() + "/a/b/";
   const std::string archive = folder + "in.zip";
   const std::string out = folder + "out";
-  if (FILE* f = std::fopen(archive.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
+  FILE* f = std::fopen(archive.c_str(), "wb");
+  // A file the target cannot write (a full disk) is no fault of the input: skip it.
+  bool written = f && std::fwrite(data, 1, size, f) == size;
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) return -1;
   {
     TUnJar unJar(nullptr);
     unJar.SetArchiveFile(archive);
@@ -64,11 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unJar.SetCreateStoredDirs(true);
     unJar.Extract();
   }
-  if (!OnlyHolds(Root(), "a") || !OnlyHolds(Root() + "/a", "b") ||
-      !OnlyHolds(folder, "in.zip", "out")) {
-    std::fprintf(stderr, "output escaped the target folder\n");
-    std::abort();
-  }
+  if (Names(Root()) != std::set<std::string>{"a"}) Fail("written beside the root's folder");
+  if (Names(Root() + "/a") != std::set<std::string>{"b"}) Fail("written above the output folder");
+  const std::set<std::string> beside = Names(folder);
+  if (beside != std::set<std::string>{"in.zip", "out"} && beside != std::set<std::string>{"in.zip"})
+    Fail("written beside the archive");
+  if (Names(".") != workingFolder) Fail("written into the working folder");
+  CheckTree(out);
   nftw(out.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+  if (Names(folder) != std::set<std::string>{"in.zip"}) Fail("cannot remove " + out);
   return 0;
 }

@@ -2,11 +2,16 @@
 # velmaret-cli jad against unzip -p on big JARs: 100,000 entries with the manifest first and
 # again last, and a JAR whose manifest is 100 MB. Prints the median wall time and the peak RSS
 # of each, and of velmaret-cli extract taking out the same manifest (the reader's share).
-#   bench/jad.sh [BUILD_DIR] [RUNS]     (default: build, 5 runs)
+#   bench/jad.sh [BUILD_DIR] [RUNS]     (default: a Release build made in build-bench, 5 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-}
 runs=${2:-5}
+if [ -z "$build" ]; then
+  build=$root/build-bench
+  bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DVELMARET_APP=OFF \
+    -DVELMARET_TESTS=OFF >/dev/null
+fi
 cli=$build/velmaret-cli
 [ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
 command -v unzip >/dev/null || { echo "unzip is missing" >&2; exit 2; }

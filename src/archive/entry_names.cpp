@@ -110,18 +110,25 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
 
 void TUnZip::ConvertEntryName(const std::string& name, uint16_t flags,
                               std::string& storedName) const {
-  // The common case, an ASCII name, costs one copy and one scan.
-  unsigned high = 0;
-  bool backslash = false;
-  for (unsigned char c : name) {
-    high |= c;
-    backslash |= c == '\\';
+  // The common case, an ASCII name without "\\", costs one copy and two quick scans (eight
+  // bytes at a time for the high bits, memchr for the backslash).
+  const char* p = name.data();
+  const size_t n = name.size();
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    high |= word;
   }
-  if (high < 0x80 || !translateOemChar_ || (flags & kUtf8NameFlag))
+  for (; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+  const bool ascii = (high & 0x8080808080808080ull) == 0;
+  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag))
     storedName.assign(name);
   else
     storedName = OemToUtf8(name);
-  if (backslash || high >= 0x80) std::replace(storedName.begin(), storedName.end(), '\\', '/');
+  if (!ascii || std::memchr(p, '\\', n))
+    std::replace(storedName.begin(), storedName.end(), '\\', '/');
 }
 
 }  // namespace velmaret

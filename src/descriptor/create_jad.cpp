@@ -1,7 +1,6 @@
 #include "descriptor/create_jad.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -21,13 +20,6 @@ const char kNoJarSelectedText[] = "Не выбрано ни одного JAR ф�
 
 namespace {
 
-bool SameFile(int fd, const std::string& path) {
-  struct stat a {};
-  struct stat b {};
-  return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-
 // Writes the descriptor from the JAR's size and name and the extracted manifest. Every open,
 // read, write and close raises at once; files already open are closed on the way out.
 void WriteDescriptor(const std::string& jarPath, const std::string& manifestPath,
@@ -41,7 +33,7 @@ void WriteDescriptor(const std::string& jarPath, const std::string& manifestPath
   if (manifest.Fd() < 0) RaiseInOutError(errno, manifestPath);
 
   // A JAR that is itself named .jad would be destroyed by its own descriptor.
-  if (SameFile(jar.Fd(), descriptorPath)) RaiseInOutError(EACCES, descriptorPath);
+  if (IsSameFile(descriptorPath, jar.Fd())) RaiseInOutError(EACCES, descriptorPath);
   // Opened without blocking, so that a named pipe in the descriptor's place fails at once
   // instead of waiting for a reader; writes then block as usual.
   TFileHandle descriptor(

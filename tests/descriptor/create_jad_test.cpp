@@ -205,6 +205,13 @@ Bytes WithCrc(uint32_t crc) {
   return ZipBuilder().Add(manifest).Build();
 }
 
+Bytes EncipheredManifest(const std::string& name) {
+  ZipEntry manifest = TextEntry(name, kManifest);
+  manifest.flags = 1;
+  manifest.compressed = test::ToBytes(std::string(12, 'k') + kManifest);
+  return ZipBuilder().Add(manifest).Build();
+}
+
 const FailureCase kFailures[] = {
     {"MissingJar", [](const TempDir& d) { return d / "missing.jar"; }, 2, "File not found"},
     {"MissingFolder", [](const TempDir& d) { return d / "nowhere/game.jar"; }, 3,
@@ -253,6 +260,20 @@ const FailureCase kFailures[] = {
        manifest.flags = 1;
        manifest.compressed = test::ToBytes(std::string(12, 'k') + kManifest);
        test::WriteFile(d / "game.jar", ZipBuilder().Add(manifest).Build());
+       return d / "game.jar";
+     },
+     0, "File fails CRC check"},
+    // An entry that gets no file is reported by its stored name, which may spell the
+    // manifest's path in ways the output path does not.
+    {"ManifestEncipheredUnderADotFolder",
+     [](const TempDir& d) {
+       test::WriteFile(d / "game.jar", EncipheredManifest("./META-INF/MANIFEST.MF"));
+       return d / "game.jar";
+     },
+     0, "File fails CRC check"},
+    {"ManifestEncipheredUnderADrivePrefix",
+     [](const TempDir& d) {
+       test::WriteFile(d / "game.jar", EncipheredManifest("C:META-INF//MANIFEST.MF"));
        return d / "game.jar";
      },
      0, "File fails CRC check"},

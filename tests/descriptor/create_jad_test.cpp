@@ -296,6 +296,9 @@ const FailureCase kFailures[] = {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
+// The number of file descriptors this process holds open.
+size_t OpenFileCount() { return test::ListFiles("/proc/self/fd").size(); }
+
 class CreateJadFailureTest : public CreateJadTest,
                              public ::testing::WithParamInterface<FailureCase> {};
 
@@ -306,6 +309,7 @@ TEST_P(CreateJadFailureTest, RaisesAndLeavesEverythingAsItWas) {
   for (const std::string& f : before)
     if (f.back() != '/') contents.push_back(test::ReadFile(dir_ / f));
   FakeList list({jar});
+  const size_t openFiles = OpenFileCount();
   try {
     CreateJad(list, unJar1, 0);
     FAIL() << "no error";
@@ -316,6 +320,8 @@ TEST_P(CreateJadFailureTest, RaisesAndLeavesEverythingAsItWas) {
     EXPECT_EQ(GetParam().ioCode, 0) << e.Message();
     EXPECT_EQ(e.Message(), GetParam().message);
   }
+  // Every file the call opened is closed again.
+  EXPECT_EQ(OpenFileCount(), openFiles);
   EXPECT_EQ(list.items, std::vector<std::string>{jar});
   EXPECT_EQ(test::ListFiles(dir_.Path()), before);
   std::vector<Bytes> after;

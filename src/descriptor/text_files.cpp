@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "descriptor/in_out_error.h"
+#include "platform/exception.h"
 
 namespace velmaret {
 
@@ -21,6 +22,14 @@ void TFileHandle::Close() {
 
 TTextWriter::TTextWriter(const TFileHandle& file, size_t bufferSize)
     : file_(file), buffer_(bufferSize > 0 ? bufferSize : 1) {}
+
+TTextWriter::~TTextWriter() {
+  // Best effort: the error that is already on its way is the one that counts.
+  try {
+    if (used_ > 0 && file_.Fd() >= 0) Flush();
+  } catch (const EInOutError&) {
+  }
+}
 
 void TTextWriter::Write(const char* data, size_t size) {
   if (size >= buffer_.size()) {

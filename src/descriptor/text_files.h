@@ -25,9 +25,14 @@ class TFileHandle {
 };
 
 // Buffered writing to an open file; every failed write raises its input/output error at once.
+// A writer that goes without a Flush (an error on the way) still writes out what it holds, so the
+// file keeps everything written before the failure.
 class TTextWriter {
  public:
   explicit TTextWriter(const TFileHandle& file, size_t bufferSize = 64 * 1024);
+  ~TTextWriter();
+  TTextWriter(const TTextWriter&) = delete;
+  TTextWriter& operator=(const TTextWriter&) = delete;
   void Write(const char* data, size_t size);
   void Write(const std::string& text) { Write(text.data(), text.size()); }
   // Writes out what is buffered.

@@ -205,6 +205,13 @@ Bytes WithCrc(uint32_t crc) {
   return ZipBuilder().Add(manifest).Build();
 }
 
+Bytes EncipheredManifest(const std::string& name) {
+  ZipEntry manifest = TextEntry(name, kManifest);
+  manifest.flags = 1;
+  manifest.compressed = test::ToBytes(std::string(12, 'k') + kManifest);
+  return ZipBuilder().Add(manifest).Build();
+}
+
 const FailureCase kFailures[] = {
     {"MissingJar", [](const TempDir& d) { return d / "missing.jar"; }, 2, "File not found"},
     {"MissingFolder", [](const TempDir& d) { return d / "nowhere/game.jar"; }, 3,
@@ -256,6 +263,20 @@ const FailureCase kFailures[] = {
        return d / "game.jar";
      },
      0, "File fails CRC check"},
+    // An entry that gets no file is reported by its stored name, which may spell the
+    // manifest's path in ways the output path does not.
+    {"ManifestEncipheredUnderADotFolder",
+     [](const TempDir& d) {
+       test::WriteFile(d / "game.jar", EncipheredManifest("./META-INF/MANIFEST.MF"));
+       return d / "game.jar";
+     },
+     0, "File fails CRC check"},
+    {"ManifestEncipheredUnderADrivePrefix",
+     [](const TempDir& d) {
+       test::WriteFile(d / "game.jar", EncipheredManifest("C:META-INF//MANIFEST.MF"));
+       return d / "game.jar";
+     },
+     0, "File fails CRC check"},
     {"ManifestDataCutShort",
      [](const TempDir& d) {
        ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", kManifest, 8);
@@ -275,6 +296,9 @@ const FailureCase kFailures[] = {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
+// The number of file descriptors this process holds open.
+size_t OpenFileCount() { return test::ListFiles("/proc/self/fd").size(); }
+
 class CreateJadFailureTest : public CreateJadTest,
                              public ::testing::WithParamInterface<FailureCase> {};
 
@@ -285,6 +309,7 @@ TEST_P(CreateJadFailureTest, RaisesAndLeavesEverythingAsItWas) {
   for (const std::string& f : before)
     if (f.back() != '/') contents.push_back(test::ReadFile(dir_ / f));
   FakeList list({jar});
+  const size_t openFiles = OpenFileCount();
   try {
     CreateJad(list, unJar1, 0);
     FAIL() << "no error";
@@ -295,6 +320,8 @@ TEST_P(CreateJadFailureTest, RaisesAndLeavesEverythingAsItWas) {
     EXPECT_EQ(GetParam().ioCode, 0) << e.Message();
     EXPECT_EQ(e.Message(), GetParam().message);
   }
+  // Every file the call opened is closed again.
+  EXPECT_EQ(OpenFileCount(), openFiles);
   EXPECT_EQ(list.items, std::vector<std::string>{jar});
   EXPECT_EQ(test::ListFiles(dir_.Path()), before);
   std::vector<Bytes> after;

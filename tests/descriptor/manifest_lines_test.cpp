@@ -119,6 +119,22 @@ TEST(ManifestLines, ReadAndWriteFailuresRaiseInOutErrors) {
   EXPECT_THROW(badWriter.Flush(), EInOutError);
 }
 
+TEST(ManifestLines, AFailedCopyKeepsTheLinesWrittenBeforeIt) {
+  TempDir dir;
+  TFileHandle out(::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0644), dir / "out");
+  try {
+    TTextWriter writer(out);
+    writer.Write("MIDlet-Jar-Size: 1\r\n");
+    // Reading a folder fails part-way through the copy.
+    TFileHandle folder(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY), dir.Path());
+    TManifestReader reader(folder);
+    reader.CopyLine(writer);
+    FAIL() << "no error";
+  } catch (const EInOutError&) {
+  }
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "out")), "MIDlet-Jar-Size: 1\r\n");
+}
+
 TEST(ManifestLines, FullDiskIsDiskFull) {
   if (!test::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   TFileHandle full(::open("/dev/full", O_WRONLY), "/dev/full");

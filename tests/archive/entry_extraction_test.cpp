@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include "extraction_support.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -129,6 +131,28 @@ TEST(EntryExtractionTest, OnFileExistsCanSkipOrOverwriteInPlace) {
   }
 }
 
+TEST(EntryExtractionTest, OnFileExistsNamingAReadOnlyFolderIsRefused) {
+  Extraction x;
+  ForceDirectories(x.Out("locked/"));
+  test::WriteFile(x.Out("a"), "mine");
+  chmod(x.Out("locked").c_str(), 0555);
+  x.unZip.SetConfirmOverwrites(true);
+  x.unZip.OnFileExists = [&](TZipCommon*, const std::string&, std::string& newName,
+                             TOverwriteMode& mode) {
+    newName = x.Out("locked");
+    mode = TOverwriteMode::omOverwrite;
+  };
+  int ends = 0;
+  x.unZip.OnEnd = [&](TZipCommon*, const std::string&, bool) { ++ends; };
+  EXPECT_EQ(x.Run(ZipBuilder().Add("a", "new").Add("b", "2").Build()), 1);
+  chmod(x.Out("locked").c_str(), 0755);
+  ASSERT_EQ(x.Codes(), std::vector<int32_t>{kErrorWritingFile});
+  EXPECT_EQ(x.reports[0].fileName, x.Out("locked"));
+  EXPECT_EQ(ends, 1);  // only b's
+  EXPECT_EQ(x.Content("a"), "mine");
+  EXPECT_EQ(x.Content("b"), "2");
+}
+
 TEST(EntryExtractionTest, OnBeginAndOnRenameFile) {
   Extraction x;
   Bytes zip = ZipBuilder().Add("a", "1").Add("b", "2").Add("c", "3").Build();
@@ -157,6 +181,22 @@ TEST(EntryExtractionTest, OnBeginAndOnRenameFile) {
   ForceDirectories(x.Out());
   EXPECT_EQ(x.RunOn(x.archivePath), 3);
   EXPECT_EQ(x.Content("c"), "3");
+}
+
+TEST(EntryExtractionTest, AnExceptionFromOnBeginEndsThePassOneFromOnEndDoesNot) {
+  Extraction x;
+  Bytes zip = ZipBuilder().Add("a", "1").Add("b", "2").Add("c", "3").Build();
+  x.unZip.OnEnd = [](TZipCommon*, const std::string&, bool) { throw std::runtime_error("end"); };
+  EXPECT_EQ(x.Run(zip), 3);
+  EXPECT_EQ(x.Content("c"), "3");
+
+  x.unZip.OnEnd = nullptr;
+  x.unZip.OnBegin = [](TZipCommon*, const std::string& file, int32_t, bool&) {
+    if (ExtractFileName(file) == "b") throw std::runtime_error("begin");
+  };
+  for (const char* f : {"a", "b", "c"}) DeleteFile(x.Out(f));
+  EXPECT_EQ(x.RunOn(x.archivePath), 1);
+  EXPECT_EQ(test::ListFiles(x.Out()), std::vector<std::string>{"a"});
 }
 
 TEST(EntryExtractionTest, UnsupportedMethodLeavesAnEmptyFileThatFailsItsCheck) {
@@ -233,6 +273,55 @@ TEST(EntryExtractionTest, EncipheredEntriesAreSkippedWithAFailedCheck) {
   EXPECT_EQ(ends, (std::vector<std::pair<std::string, bool>>{{"secret.txt", false},
                                                              {x.Out("plain"), true}}));
   EXPECT_EQ(x.Content("plain"), "p");
+}
+
+TEST(EntryExtractionTest, EncipheredEntriesGiveBackTheirCountAndSetTheEncryptionKind) {
+  // Flag bit 0 alone; the strong-encryption flag; then the walk's kind from the last enciphered
+  // entry's extra block (AES strength, or the strong-encryption algorithm identifier - 13).
+  auto block = [](uint16_t id, std::initializer_list<uint16_t> words) {
+    Bytes b;
+    test::PutLe16(b, id);
+    test::PutLe16(b, static_cast<uint16_t>(2 * words.size()));
+    for (uint16_t w : words) test::PutLe16(b, w);
+    return b;
+  };
+  struct Case {
+    uint16_t flags;
+    Bytes centralExtra;
+    uint8_t kind;
+  };
+  const Case cases[] = {
+      {1, {}, 4},
+      {0x41, {}, 5},
+      {1, block(0x9901, {2, 0x4541, 0x0802, 0}), 2},  // strength 2, then method 8
+      {1, block(0x0017, {2, 0x660F, 192, 1}), 2},
+  };
+  for (const Case& c : cases) {
+    Extraction x;
+    ZipEntry secret = TextEntry("secret.txt", "xxxxxxxxxxxxyy");
+    secret.flags = c.flags;
+    secret.centralExtra = c.centralExtra;
+    std::vector<int32_t> counts;
+    x.unZip.OnBegin = [&](TZipCommon*, const std::string&, int32_t count, bool&) {
+      counts.push_back(count);
+    };
+    EXPECT_EQ(x.Run(ZipBuilder().Add(secret).Add("plain", "p").Build()), 1) << c.flags;
+    EXPECT_EQ(counts, (std::vector<int32_t>{1, 1})) << c.flags;
+    EXPECT_EQ(x.Codes(), std::vector<int32_t>{kCrcCheckFailed});
+    EXPECT_EQ(x.reports[0].fileName, "secret.txt");
+    EXPECT_EQ(x.unZip.Dir().EncryptionKind, c.kind) << c.flags;
+    EXPECT_EQ(x.unZip.LastByArchive(), 100);
+  }
+}
+
+TEST(EntryExtractionTest, TheLocalHeadersNameNamesTheOutput) {
+  // Selection sees the central header's name; the file is written under the local one.
+  Extraction x;
+  ZipEntry e = TextEntry("local.txt", "L");
+  e.centralName = "central.txt";
+  EXPECT_EQ(x.Run(ZipBuilder().Add(e).Add("other.txt", "o").Build(), {"central.txt"}), 1);
+  EXPECT_EQ(test::ListFiles(x.Out()), std::vector<std::string>{"local.txt"});
+  EXPECT_EQ(x.Content("local.txt"), "L");
 }
 
 TEST(EntryExtractionTest, OutputThatCannotBeCreatedIsReported) {

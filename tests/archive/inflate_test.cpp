@@ -165,15 +165,27 @@ TEST(InflateEntryTest, DamagedDataEndsTheEntryQuietly) {
   EXPECT_TRUE(run.host.errors.empty());
 }
 
+// Other code may move the archive stream between chunks, also after the last one: decoding
+// resumes where the last read ended, and the entry leaves the stream after the deflate data.
 TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
   Bytes data = Text(3 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
-  Archive archive(deflated);
-  InflateRun run;
-  run.host.onProcessMessages = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
-  run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
-  EXPECT_EQ(run.outFile.Bytes(), data);
-  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+  {
+    Archive archive(deflated);
+    InflateRun run;
+    run.host.onProcessMessages = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
+    run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
+    EXPECT_EQ(run.outFile.Bytes(), data);
+    EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+  }
+  {
+    Archive archive(deflated);
+    InflateRun run;
+    run.host.onProgress = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
+    run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
+    EXPECT_EQ(run.outFile.Bytes(), data);
+    EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
+  }
 }
 
 TEST(InflateEntryTest, FullDiskReportsEachFailingChunkAndGoesOnToTheEnd) {

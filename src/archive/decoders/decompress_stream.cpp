@@ -17,9 +17,9 @@ TDecompressStream::TDecompressStream(TStream32& source, uint8_t encryptionKind, 
 
 TDecompressStream::~TDecompressStream() {
   // Give back what was read but not consumed, counted from where the last read ended (the
-  // source may have been moved since).
-  if (stream_.avail_in > 0)
-    source_->Seek(sourcePosition_ - static_cast<int64_t>(stream_.avail_in), soFromBeginning);
+  // source may have been moved since, also when nothing is left to give back).
+  const int64_t end = sourcePosition_ - static_cast<int64_t>(stream_.avail_in);
+  if (source_->Position() != end) source_->Seek(end, soFromBeginning);
   TDecompressStream::EndInflater();
 }
 

@@ -311,6 +311,11 @@ int TInflate64::Codes(const TCodeTable& literalTable, const TCodeTable& distance
           status = kDecodeWriteFailed;
           break;
         }
+        // A cancel taken up by the write ends the match: the rest of it is not produced.
+        if (in_.Cancelled()) {
+          status = kDecodeCancelled;
+          break;
+        }
       }
     }
     if (status != kDecodeOk) break;

@@ -386,6 +386,19 @@ TEST(Deflate64Test, WriteFailuresAndCancel) {
     EXPECT_EQ(r.status, -5);
     EXPECT_LT(host.BytesWritten(), static_cast<int64_t>(text.size()));
   }
+  {
+    // A cancel taken up while a match fills the window ends the match there: the rest of it
+    // is not produced, and only the full window is written.
+    const Bytes match = FixedStream([](TDeflate64Writer& d) {
+      d.Literal('m');
+      d.Copy(65538, 1);  // the longest match: 3 bytes beyond the first window
+    });
+    FakeDecodeHost host;
+    host.onProgress = [](FakeDecodeHost& h) { h.cancel = true; };
+    const auto r = DecodeBytes(Inflate64, match, 1 + 65538, 0, -1, &host);
+    EXPECT_EQ(r.status, -5);
+    EXPECT_EQ(r.writeSizes, (std::vector<int64_t>{65536, 0}));
+  }
 }
 
 }  // namespace

@@ -385,6 +385,91 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return ZipAfter(Text("junk before the archive"), false); }, atJar, 23}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Every signature row, in table order, at the start of a plain file and behind a DOS image of
+// 3000 bytes (the embedded form). An embedded atUnsupported or atUnknown is not recognised, so
+// detection goes on and, with nothing else in the file, ends with atNA at 0.
+TEST(SignatureClassification, EveryRowAtTheStartAndInsideAnExecutable) {
+  struct Row {
+    Bytes sig;
+    TArcType atStart;
+    int64_t startAtStart;
+    TArcType embedded;
+    int64_t startEmbedded;
+  };
+  const Row rows[] = {
+      {{0x13, 0x5D, 0x65, 0x8C}, atMsGZ, 0, atNA, 0},
+      {{0x42, 0x48, 0x05, 0x07}, atBh, 0, atBhExe, 3000},
+      {{'R', 'a', 'r', '!'}, atRar, 0, atRarExe, 3000},
+      {{'M', 'S', 'C', 'F'}, atCab, 0, atCabExe, 3000},
+      // Only the embedded form places the archive at 7716.
+      {{0xB7, 0xDF, 0x54, 0x57}, atArc, 0, atArcExe, 7716},
+      {{'x', 'y', '-', 'l'}, atLha, 0, atLhaExe, 3000},
+      // The LHA row comes before the ZIP rows.
+      {{'P', 'K', '-', 'l'}, atLha, 0, atLhaExe, 3000},
+      {{0x1A, 0x02}, atArc, 0, atNA, 0},
+      {{0x1A, 0x1E}, atArc, 0, atNA, 0},
+      {{0x1A, 0x08}, atArc, 0, atArcExe, 3000},
+      {{0x1A, 0x09}, atArc, 0, atArcExe, 3000},
+      {{0x1A, 0x0A}, atPak, 0, atPakExe, 3000},
+      {{0x1A, 0x0B}, atPak, 0, atPakExe, 3000},
+      {{0x1F, 0x1E}, atGZip, 0, atNA, 0},
+      {{0x25, 0x21}, atGZip, 0, atNA, 0},
+      {{0x1F, 0x8B}, atGZip, 0, atNA, 0},
+      {{0x1F, 0x9D}, atGZip, 0, atNA, 0},
+      {{0x1F, 0x9E}, atGZip, 0, atNA, 0},
+      {{0x1F, 0xA0}, atGZip, 0, atNA, 0},
+      {{'H', 'A'}, atHA, 0, atNA, 0},
+      {{'Z', 'O'}, atZoo, 0, atNA, 0},
+      // B7 92 and B7 DF name the self-extractor's archive at 7716 in both modes.
+      {{0xB7, 0x92}, atArcExe, 7716, atArcExe, 7716},
+      {{0xB7, 0xDF, 0x00, 0x00}, atArcExe, 7716, atArcExe, 7716},
+      {{0x60, 0xEA}, atArj, 0, atArjExe, 3000},
+      {{'P', 'K', 0x47, 0x34}, atNA, 0, atNA, 0},
+      {{'P', 'K', 0x43, 0x49}, atNA, 0, atNA, 0},
+      {{'P', 'K', 0x47, 0x35}, atUnknown, -1, atNA, 0},
+      // Any other ZIP-like signature: at the start the local-header scan from 0; inside an
+      // executable the archive starts right there.
+      {{'P', 'K', 0x05, 0x06}, atZip, 0, atZipExe, 3000},
+      {{'P', 'N', 0x03, 0x04}, atZip, 0, atZipExe, 3000},
+      {{'x', 'y', 'z', 'w'}, atNA, 0, atNA, 0},
+  };
+  for (const Row& r : rows) {
+    const std::string label = ArcTypeName(r.atStart) + std::string(" ") + std::to_string(r.sig[0]) +
+                              "," + std::to_string(r.sig[1]);
+    TempDir dir;
+    WriteFile(dir / "a.bin", Padded(r.sig, 64));
+    WriteFile(dir / "a.exe", Padded(Concat(Stub(3000, 3000), r.sig), 4000, 0));
+    TUnJar unJar(nullptr);
+    Detected d = DetectFile(unJar, dir / "a.bin");
+    EXPECT_EQ(ArcTypeName(d.type), std::string(ArcTypeName(r.atStart))) << label;
+    EXPECT_EQ(d.startOffset, r.startAtStart) << label;
+    d = DetectFile(unJar, dir / "a.exe");
+    EXPECT_EQ(ArcTypeName(d.type), std::string(ArcTypeName(r.embedded))) << label << " embedded";
+    EXPECT_EQ(d.startOffset, r.startEmbedded) << label << " embedded";
+  }
+}
+
+// Inside an executable a central header also runs the end search, whose records stay while the
+// start stays at the signature; the spanning marker runs no search.
+TEST(SignatureClassification, CentralHeaderInsideAnExecutableRunsTheEndSearch) {
+  Bytes zip = ZipBuilder().Add("a.txt", "alpha").Build();
+  Bytes directory(zip.begin() + EndDirOffset(zip), zip.end());
+  PutLe32(directory.data() + directory.size() - 6, 3000);
+  TempDir dir;
+  WriteFile(dir / "c.exe", Concat(Stub(3000, 3000), directory));
+  TUnJar unJar(nullptr);
+  Detected d = DetectFile(unJar, dir / "c.exe");
+  EXPECT_EQ(d.type, atZipMV);
+  EXPECT_EQ(d.startOffset, 3000);
+  EXPECT_EQ(d.found, (THeaderTypeState{htCentral, htEnding}));
+
+  WriteFile(dir / "m.exe", Padded(Concat(Stub(3000, 3000), Text("PK\x07\x08")), 4000, 0));
+  d = DetectFile(unJar, dir / "m.exe");
+  EXPECT_EQ(d.type, atZipMV);
+  EXPECT_EQ(d.startOffset, 3000);
+  EXPECT_TRUE(d.found.Empty());
+}
+
 TEST(ExecutableDetection, ZipAppendedAtTheFixedOffsets) {
   for (size_t at : {7612u, 25661u}) {
     TempDir dir;

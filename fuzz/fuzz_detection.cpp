@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velmaret;

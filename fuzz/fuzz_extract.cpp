@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 #include "write_limit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 #include "descriptor/create_jad.h"
 #include "open_dialog.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/error_codes.h"
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
 #include "platform/ui_hooks.h"
 

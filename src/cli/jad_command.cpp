@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
 #include "descriptor/create_jad.h"
 #include "descriptor/error_box.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
 
 namespace velmaret::cli {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 
 namespace velmaret {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "archive/un_zip.h"
+#include "archive/unzip/un_zip.h"
 
 namespace velmaret {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "archive/extraction_support.h"
+#include "archive/unzip/extraction_support.h"
 #include "byte_coded_support.h"
 #include "platform/ui_hooks.h"
 #include "support/legacy_manifest.h"

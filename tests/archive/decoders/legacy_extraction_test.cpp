@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "archive/extraction_support.h"
+#include "archive/unzip/extraction_support.h"
 #include "support/legacy_manifest.h"
 #include "support/test_support.h"
 

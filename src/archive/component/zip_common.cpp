@@ -1,0 +1,138 @@
+#include "archive/component/zip_common.h"
+
+#include <cerrno>
+
+#include "archive/decoders/crc32.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/ui_hooks.h"
+
+namespace velmaret {
+
+TZipCommon::TZipCommon(TComponent* owner) : TComponent(owner) {}
+
+TZipCommon::~TZipCommon() = default;
+
+void TZipCommon::SetArchiveFile(const std::string& value) {
+  if (!FileExists(value)) {
+    arcType_ = TArcType::atNA;
+    archiveFile_.clear();
+    return;
+  }
+  archiveFile_ = value;
+  TFileStream32 stream(value, fmOpenRead | fmShareDenyNone);
+  if (stream.Handle() < 0) {
+    arcType_ = TArcType::atNA;
+    return;
+  }
+  arcType_ = DetectArcType(&stream);
+  if (IsRecognised(arcType_)) PrepareVolumeNaming();
+}
+
+void TZipCommon::SetArcType(TArcType) {
+  if (archiveFile_.empty()) return;
+  TFileStream32 stream(archiveFile_, fmOpenRead | fmShareDenyWrite);
+  arcType_ = stream.Handle() < 0 ? TArcType::atFileOpenErr : DetectArcType(&stream);
+}
+
+void TZipCommon::SetExtractDir(const std::string& value) {
+  extractDir_ = value.empty() ? ExtractFilePath(archiveFile_) : IncludeTrailingPathDelimiter(value);
+}
+
+void TZipCommon::SetZipCmntBufSize(int32_t value) {
+  zipCmntBufSize_ = value > 32767 ? 32767 : value < 2000 ? 2000 : value;
+}
+
+void TZipCommon::SetCancel(bool value) {
+  cancel_ = value;
+  if (value) ReportError(currentFile_, "", currentVolumeName_, kUserCanceled);
+}
+
+void TZipCommon::ReportError(const std::string& fileName, const std::string& extendedMsg,
+                             const std::string& volumeId, int32_t code) {
+  clock_.Pause();
+  if (cancel_) code = kUserCanceled;
+  try {
+    if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
+  } catch (...) {
+    clock_.Resume();
+    throw;
+  }
+  clock_.Resume();
+}
+
+void TZipCommon::RaiseError(const std::string& fileName, const std::string& extendedMsg,
+                            const std::string& volumeId, int32_t code) {
+  clock_.Pause();
+  if (cancel_) code = kUserCanceled;
+  try {
+    if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
+    // The handler may have set Cancel: then nothing is raised.
+    if (!cancel_) throw E_RAISE(code, ErrorMessage(code));
+  } catch (...) {
+    clock_.Resume();
+    throw;
+  }
+  clock_.Resume();
+}
+
+void TZipCommon::RaiseDecodeError(int32_t code) { RaiseError(currentFile_, "", "0", code); }
+
+void TZipCommon::ProcessMessages() { velmaret::ProcessMessages(); }
+
+void TZipCommon::ProgressStep(uint8_t byFile, uint8_t byArchive) {
+  try {
+    ProcessMessages();
+    if (OnProgress) OnProgress(this, byFile, byArchive);
+  } catch (...) {
+  }
+}
+
+void TZipCommon::ReportProgress(int64_t runTotal, int64_t entrySize, int64_t entryDone) {
+  lastByFile_ = Percent(entryDone, entrySize);
+  lastByArchive_ = Percent(runTotal - counters_.RunRemaining, runTotal);
+  ProgressStep(lastByFile_, lastByArchive_);
+}
+
+namespace {
+
+uint32_t UpdateCrc32(uint32_t reg, const uint8_t* buffer, int64_t count) {
+  return count > 0 ? UpdateCrc32Register(reg, buffer, static_cast<size_t>(count)) : reg;
+}
+
+}  // namespace
+
+int64_t TZipCommon::ReadBlock(TStream32& stream, uint8_t* buffer, bool /*decipher*/, int crcKind,
+                              int64_t count) {
+  if (count <= 0) return 0;
+  int64_t n = 0;
+  try {
+    n = stream.Read(buffer, count);
+  } catch (const EReadError&) {
+    n = 0;
+  }
+  // Deciphering belongs to the entry-decryption subsystem, which this build does not have:
+  // enciphered entries never reach the decoders.
+  if (crcKind == kCrc32 && n > 0) counters_.RunningCrc32 = UpdateCrc32(counters_.RunningCrc32, buffer, n);
+  return n;
+}
+
+int64_t TZipCommon::WriteBlock(TStream32*& out, const uint8_t* buffer, bool /*decipher*/,
+                               int crcKind, int64_t count, bool updateCrc) {
+  int64_t written = out && count > 0 ? out->Write(buffer, count) : 0;
+  if (written < count) {
+    if (out && out->LastWriteError() == ENOSPC) {
+      extractedCount_ = 0;
+      RaiseError(archiveFile_, currentFile_, "0", kDiskFull);
+    } else {
+      ReportError(currentFile_, "", archiveFile_, kErrorWritingFile);
+      if (extractedCount_ > 0) --extractedCount_;
+    }
+    return written;
+  }
+  if (updateCrc && crcKind == kCrc32)
+    counters_.RunningCrc32 = UpdateCrc32(counters_.RunningCrc32, buffer, count);
+  return written;
+}
+
+}  // namespace velmaret

@@ -1,0 +1,147 @@
+// The end-of-archive search: finds the end record in the last 32 KiB of the file, the Zip64
+// records before it, the first central header and its local header; without a central header,
+// scans the first blocks of the file for a local header.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "archive/detection/arc_detection.h"
+
+namespace velmaret {
+
+namespace {
+
+constexpr int64_t kWindow = 32768;
+
+// Copies a record that starts at window[at]; bytes beyond the window (a record cut off by the
+// end of the file) read as zero.
+template <size_t N>
+void CopyRecord(TRecord<N>& record, const std::vector<uint8_t>& window, int64_t n, int64_t at) {
+  record.Clear();
+  int64_t avail = std::min<int64_t>(static_cast<int64_t>(N), n - at);
+  if (avail > 0) std::memcpy(record.data(), window.data() + at, static_cast<size_t>(avail));
+}
+
+bool IsEnd(const uint8_t* p) {
+  return CheckSignature(Le32(p), TSignatureKind::End).type == THeaderType::htEnding;
+}
+
+}  // namespace
+
+int64_t TZipCommon::LocateDirectory(TStream32& stream) {
+  TReadNotificationPause pause(stream);
+  const int64_t length = stream.Size();
+  if (length <= 0) return 0;
+
+  dir_.FoundHeaders.Clear();
+  const int64_t w = length > kWindow ? kWindow : length - 1;
+  const int64_t windowStart = length - w;
+  std::vector<uint8_t> window(static_cast<size_t>(w));
+  const int64_t n = ReadAt(stream, windowStart, window.data(), w);
+
+  // The end signature nearest to the end of the file wins; the window's first byte never
+  // starts a match.
+  int64_t i = n - 4;
+  while (i >= 1 && !IsEnd(window.data() + i)) --i;
+  if (i < 1) return 0;
+
+  dir_.FoundHeaders = {THeaderType::htEnding};
+  // Masked records would be unmasked by the decryption subsystem, which this build lacks: their
+  // bytes are used as read.
+  dir_.Locator.ClearSignature();
+  dir_.EndRecord64.ClearSignature();
+  bool hasLocator = false;
+  bool hasZip64 = false;
+  if (i >= 20 && Le32(window.data() + i - 20) == kZip64LocatorSig) {
+    dir_.FoundHeaders.Include(THeaderType::htLocator);
+    hasLocator = true;
+    if (i >= 76 && Le32(window.data() + i - 76) == kZip64EndRecordSig) {
+      dir_.FoundHeaders.Include(THeaderType::htEnding64);
+      hasZip64 = true;
+    }
+  }
+  const int64_t endPos = windowStart + i;
+  const uint8_t second = window[static_cast<size_t>(i) + 1];
+  const bool form26 = second == 0x5B || second == 0x5C;
+
+  // First directory position. Positions are unsigned in the records; a value beyond the signed
+  // range simply cannot be read.
+  int64_t d;
+  if (form26) {
+    // The 22-byte copy is not part of this form; clearing it keeps the previous file's values
+    // from being read as this one's.
+    dir_.EndRecord.Clear();
+    CopyRecord(dir_.EndRecord26, window, n, i);
+    d = static_cast<int64_t>(dir_.EndRecord26.DirectoryOffset());
+  } else {
+    CopyRecord(dir_.EndRecord, window, n, i);
+    if (hasLocator) CopyRecord(dir_.Locator, window, n, i - 20);
+    if (hasZip64) {
+      CopyRecord(dir_.EndRecord64, window, n, i - 76);
+      d = static_cast<int64_t>(dir_.Locator.RecordOffset() - dir_.EndRecord64.DirectorySize());
+    } else {
+      d = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
+    }
+  }
+  // Where the directory lies when the 22-byte record's size is measured back from the record.
+  const int64_t retry = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
+
+  auto readCentral = [&](int64_t at) {
+    dir_.CentralHeader.Clear();
+    return ReadAt(stream, at, dir_.CentralHeader.data(), TCentralHeader::kSize) ==
+           static_cast<int64_t>(TCentralHeader::kSize);
+  };
+  auto isCentral = [&] {
+    return CheckSignature(dir_.CentralHeader.Signature(), TSignatureKind::Central).type ==
+           THeaderType::htCentral;
+  };
+
+  if (!readCentral(d)) {
+    if (form26) return 0;
+    d = retry;
+    if (!readCentral(d)) return 0;
+  }
+  bool found = false;
+  if (isCentral()) {
+    dir_.OffsetCorrection = 0;
+    found = true;
+  } else if (!form26) {
+    d = retry;
+    if (!readCentral(d)) return 0;
+    if (isCentral()) {
+      dir_.OffsetCorrection = static_cast<uint32_t>(d) - dir_.EndRecord.DirectoryOffset();
+      found = true;
+    } else {
+      dir_.OffsetCorrection = 0;
+    }
+  }
+
+  if (found) {
+    dir_.FoundHeaders.Include(THeaderType::htCentral);
+    const uint32_t localPos = dir_.CentralHeader.LocalHeaderOffset() + dir_.OffsetCorrection;
+    dir_.LocalHeader.Clear();
+    if (ReadAt(stream, localPos, dir_.LocalHeader.data(), TLocalHeader::kSize) ==
+            static_cast<int64_t>(TLocalHeader::kSize) &&
+        CheckSignature(dir_.LocalHeader.Signature(), TSignatureKind::Local).type ==
+            THeaderType::htLocal)
+      dir_.FoundHeaders.Include(THeaderType::htLocal);
+    return d;
+  }
+
+  // No central header: the first local header in the first four windows of the file. Blocks do
+  // not overlap, so a signature across two blocks is not seen.
+  for (int64_t k = 0; k < 4; ++k) {
+    const int64_t m = ReadAt(stream, k * w, window.data(), w);
+    if (m == 0) return k == 0 ? 0 : -1;
+    for (int64_t j = 0; j + 4 <= m; ++j) {
+      if (CheckSignature(Le32(window.data() + j), TSignatureKind::Local).type ==
+          THeaderType::htLocal) {
+        dir_.FoundHeaders = {THeaderType::htLocal};
+        return k * w + j;
+      }
+    }
+  }
+  return -1;
+}
+
+}  // namespace velmaret

@@ -1,0 +1,219 @@
+// Listing the entries of a run: the central-directory walk and the local-header scan.
+#include <cstdint>
+#include <vector>
+
+#include "archive/unzip/deferred_sizes.h"
+#include "archive/streams/directory_window.h"
+#include "archive/selection/entry_selection.h"
+#include "archive/unzip/un_zip.h"
+
+namespace velmaret {
+
+namespace {
+
+constexpr uint64_t kFindWindow = 32768;
+
+bool IsLocalHeader(const TLocalHeader& header) {
+  return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
+}
+
+bool IsCentralHeader(const TCentralHeader& header) {
+  return CheckSignature(header.Signature(), TSignatureKind::Central).type == THeaderType::htCentral;
+}
+
+// Reads a record at pos (cleared first); the number of bytes read.
+template <class Record>
+int64_t ReadRecordAt(TStream32& stream, int64_t pos, Record& record) {
+  record.Clear();
+  if (pos < 0 || stream.Seek(pos, soFromBeginning) != pos) return 0;
+  return stream.Read(record.data(), Record::kSize);
+}
+
+uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
+// what the total can hold, so it stops at its largest value.
+void AddToTotal(int64_t& total, uint64_t size) {
+  int64_t sum;
+  if (size > static_cast<uint64_t>(INT64_MAX) ||
+      __builtin_add_overflow(total, static_cast<int64_t>(size), &sum))
+    sum = INT64_MAX;
+  total = sum;
+}
+
+}  // namespace
+
+uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
+  std::vector<uint8_t> window(kFindWindow);
+  int64_t from = static_cast<int64_t>(offset + 1);
+  int64_t n = stream.Seek(from, soFromBeginning) == from
+                  ? stream.Read(window.data(), static_cast<int64_t>(kFindWindow))
+                  : 0;
+  for (int64_t b = 0; b + 4 <= n; ++b) {
+    if (CheckSignature(Le32(window.data() + b), TSignatureKind::Local).type != THeaderType::htLocal)
+      continue;
+    if (ReadRecordAt(stream, from + b, dir_.LocalHeader) == TLocalHeader::kSize &&
+        IsLocalHeader(dir_.LocalHeader))
+      return static_cast<uint32_t>(b + 1);
+  }
+  stream.Seek(static_cast<int64_t>(offset + TLocalHeader::kSize), soFromBeginning);
+  return 0;
+}
+
+int TUnZip::ReadDirectory(TStream32& stream) {
+  TClockPause pause(clock_);
+  // The directory is read through a window of its own; the local-header checks go to the
+  // stream itself.
+  TDirectoryWindow directory(stream);
+  const bool multiVolume = IsMultiVolume(arcType_);
+  const std::function<void(const std::string&)> onExclude = [this](const std::string& name) {
+    if (OnExcludeFile) OnExcludeFile(this, name);
+  };
+
+  // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
+  // leaves the 22-byte copy cleared) has one.
+  int64_t passes = 1;
+  if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
+    passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
+
+  const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
+  uint32_t delta = 0;
+  int64_t headerPos = dir_.StartOffset;
+  for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
+    TCentralHeader& central = dir_.CentralHeader;
+    ReadRecordAt(directory, headerPos, central);
+    int index = 0;
+    while (IsCentralHeader(central)) {
+      if (cancel_) break;
+      ReadEntryName(directory, central.NameLength(), entryName_);
+      ReadExtraField(directory, central.ExtraLength(), TExtraFieldMode::Central);
+      ConvertEntryName(entryName_, central.Flags(), dir_.StoredName);
+
+      if (IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_, onExclude)) {
+        TEntryRecord record;
+        record.ExternalAttr = central.ExternalAttr();
+        record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);
+        // Offsets recorded in 32 bits are corrected in 32 bits, as the directory records them.
+        uint64_t recorded = Join(dir_.Extra.OffsetHigh, central.LocalHeaderOffset());
+        uint64_t offset = recorded + dir_.OffsetCorrection + delta;
+        if (dir_.Extra.OffsetHigh == 0) offset &= 0xFFFFFFFFu;
+        record.LocalHeaderOffset = offset;
+        record.SizesKnown = true;
+        record.Crc32 = central.Crc32();
+        record.CompressedSize = Join(dir_.Extra.CompressedHigh, central.CompressedSize());
+        record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
+
+        bool good = true;
+        if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
+          // Only the volume that was assigned, the last one, can be read: an entry that starts
+          // in another is reported and left out, and the entries of the last volume still come.
+          ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+          good = false;
+        } else if (!multiVolume) {
+          auto at = static_cast<int64_t>(record.LocalHeaderOffset);
+          good = ReadRecordAt(stream, at, dir_.LocalHeader) == TLocalHeader::kSize &&
+                 IsLocalHeader(dir_.LocalHeader);
+          if (!good && index == 0) {
+            delta = FindLocalHeader(stream, record.LocalHeaderOffset);
+            if (delta != 0) {
+              good = true;
+              record.LocalHeaderOffset += delta;
+            }
+          }
+          if (delta != 0) central.SetLocalHeaderOffset(central.LocalHeaderOffset() + delta);
+          if (!good) ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+        }
+
+        if (good && headerList_->Add(record, &central)) {
+          int32_t when = static_cast<int32_t>(central.DosDateTime());
+          if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
+          AddToTotal(counters_.TotalUncompressed, record.UncompressedSize);
+          if (central.Flags() & 1) {
+            if (dir_.Extra.LastBlockId == 0x0017)
+              dir_.EncryptionKind = static_cast<uint8_t>(dir_.Extra.StrongEncryption[6] - 13);
+            else if (dir_.Extra.LastBlockId == 0x9901)
+              dir_.EncryptionKind = dir_.Extra.AesStrength();
+            else if (dir_.EncryptionKind == 0)
+              dir_.EncryptionKind = 4;
+          }
+        }
+      }
+      if (cancel_) break;
+      headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
+                   central.CommentLength();
+      ReadRecordAt(directory, headerPos, central);
+      ++index;
+    }
+    // A later pass starts right after the 46 bytes that ended this one.
+    headerPos += TCentralHeader::kSize;
+    if (cancel_) break;
+  }
+  return headerList_->Count();
+}
+
+int TUnZip::ScanLocalHeaders(TStream32& stream) {
+  TClockPause pause(clock_);
+  if (OnCorruptZipHeader) {
+    bool cancelScan = true;
+    OnCorruptZipHeader(this, dir_.FoundHeaders, cancelScan);
+    if (cancelScan) return 0;
+  }
+  TLocalHeader& local = dir_.LocalHeader;
+  int64_t pos = dir_.StartOffset;
+  int64_t got = ReadRecordAt(stream, pos, local);
+  if (got >= 4 && local.Signature() == kSpanningMarkerSig) {
+    pos += 4;
+    got = ReadRecordAt(stream, pos, local);
+  }
+  while (got == TLocalHeader::kSize && IsLocalHeader(local)) {
+    if (cancel_) break;
+    int64_t next = 0;
+    if (!AddScannedEntry(stream, pos, next)) break;
+    pos = next;
+    got = ReadRecordAt(stream, pos, local);
+  }
+  return headerList_->Count();
+}
+
+bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
+  TLocalHeader& local = dir_.LocalHeader;
+  ReadEntryName(stream, local.NameLength(), entryName_);
+  ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
+  ConvertEntryName(entryName_, local.Flags(), dir_.StoredName);
+  TEntryRecord record;
+  record.ExternalAttr = 0;
+  record.DiskNumber = 1;
+  record.LocalHeaderOffset = static_cast<uint64_t>(pos);
+  uint64_t compressed = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
+  uint64_t uncompressed = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
+  const int64_t dataStart = pos + TLocalHeader::kSize + local.NameLength() + local.ExtraLength();
+  next = dataStart + static_cast<int64_t>(compressed);
+  // Sizes deferred to a data descriptor: the descriptor after the data tells them, and the next
+  // header follows it. Without one the scan ends after this entry.
+  TDeferredSizes deferred;
+  if ((local.Flags() & 8) &&
+      FindDeferredSizes(stream, dataStart, local.Method(), compressed, uncompressed, deferred)) {
+    record.SizesKnown = true;
+    record.Crc32 = deferred.Crc32;
+    record.CompressedSize = compressed = deferred.CompressedSize;
+    record.UncompressedSize = uncompressed = deferred.UncompressedSize;
+    next = deferred.Next;
+  }
+  if (!dir_.StoredName.empty() &&
+      IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_,
+                      [this](const std::string& name) {
+                        if (OnExcludeFile) OnExcludeFile(this, name);
+                      }) &&
+      headerList_->Add(record, nullptr)) {
+    int32_t when = static_cast<int32_t>(local.DosDateTime());
+    if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
+    AddToTotal(counters_.TotalUncompressed, uncompressed);
+    if (local.Flags() & 1) {
+      uint8_t strength = dir_.Extra.HasAes() ? dir_.Extra.AesStrength() : 0;
+      dir_.EncryptionKind = strength != 0 ? strength : 4;
+    }
+  }
+  return true;
+}
+
+}  // namespace velmaret

@@ -1,0 +1,223 @@
+// The extraction pass over the listed entries and the steps of one entry: ExtractListed,
+// ExtractEntry, BeginEntry (events and overwrite rules), EndEntry (the end check) and SkipEntry.
+#include "archive/unzip/un_zip.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+
+namespace velmaret {
+
+namespace {
+
+constexpr uint16_t kEncipheredFlag = 0x0001;
+constexpr uint16_t kStrongEncryptionFlag = 0x0040;
+
+uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// A value the end check never accepts for the expected CRC.
+uint32_t FailingCrc(uint32_t expected) { return expected ^ 1u; }
+
+}  // namespace
+
+void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
+  directoryForm_ = directoryForm;
+  counters_.RunRemaining = counters_.TotalUncompressed;
+  entry_.ArchiveTotal = static_cast<uint64_t>(counters_.TotalUncompressed);
+  // No further volume can be opened: of a multi-volume archive only the entries of the volume
+  // that was assigned, the last one, can be read.
+  const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
+  TLocalHeader& local = dir_.LocalHeader;
+  for (int i = 0; i < headerList_->Count(); ++i) {
+    if (cancel_) break;
+    record_ = headerList_->Record(i);
+    if (arcType_ == TArcType::atZipMV && record_.DiskNumber + 1 != lastVolume) break;
+
+    auto at = static_cast<int64_t>(record_.LocalHeaderOffset);
+    local.Clear();
+    if (at < 0 || stream.Seek(at, soFromBeginning) != at ||
+        stream.Read(local.data(), TLocalHeader::kSize) != TLocalHeader::kSize ||
+        CheckSignature(local.Signature(), TSignatureKind::Local).type != THeaderType::htLocal) {
+      // The header was checked when the entry was listed; it is gone only in a file that
+      // changed since, or in a volume whose offsets were not checked.
+      ReportError("", "", currentVolumeName_, kBadLocalHeaderOffset);
+      continue;
+    }
+    ReadEntryName(stream, local.NameLength(), entryName_);
+    ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
+
+    const TCentralHeader* central = directoryForm ? headerList_->CentralHeader(i) : nullptr;
+    if (central) {
+      dir_.CentralHeader = *central;
+      entry_.Flags = central->Flags();
+      entry_.Method = central->Method();
+    } else {
+      entry_.Flags = local.Flags();
+      entry_.Method = local.Method();
+    }
+    if (record_.SizesKnown) {
+      entry_.CompressedSize = record_.CompressedSize;
+      entry_.UncompressedSize = record_.UncompressedSize;
+    } else {
+      entry_.CompressedSize = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
+      entry_.UncompressedSize = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
+    }
+    ConvertEntryName(entryName_, local.Flags(), dir_.StoredName);
+    BuildOutputPath(dir_.StoredName);
+    ExtractEntry(stream, i, record_.ExternalAttr);
+  }
+}
+
+bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes) {
+  // Steps that may leave the pass: the start of the entry and the password step.
+  if (!BeginEntry((attributes & faDirectory) != 0)) {
+    SkipEntry();
+    return false;
+  }
+  const bool enciphered = (attributes & faDirectory) == 0 && (entry_.Flags & kEncipheredFlag);
+  entryEnciphered_ = enciphered;
+  if (enciphered) {
+    if (entry_.Flags & kStrongEncryptionFlag) {
+      dir_.EncryptionKind = 5;
+      skipEncrypted_ = true;
+    } else if (dir_.EncryptionKind == 0) {
+      dir_.EncryptionKind = 4;
+    }
+    // Entries cannot be deciphered in this build: the password step always fails.
+    if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
+  }
+
+  TLocalHeader& local = dir_.LocalHeader;
+  uint32_t& crc = counters_.RunningCrc32;
+  try {
+    // A name without a file part is a folder entry whatever its stored attributes; the files of
+    // a JAR are plain files.
+    if (ExtractFileName(currentFile_).empty())
+      attributes = faDirectory;
+    else if (arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe)
+      attributes = faArchive;
+
+    if (attributes & faDirectory) {
+      bool made =
+          !createStoredDirs_ || (!PassesThroughLink(currentFile_) && ForceFolders(currentFile_));
+      crc = made ? local.Crc32() : FailingCrc(local.Crc32());
+    } else if (!OpenOutputFile(currentFile_, stream)) {
+      ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+      SkipEntry();
+      --extractedCount_;
+      crc = FailingCrc(local.Crc32());
+    } else {
+      try {
+        if (enciphered && skipEncrypted_) {
+          --extractedCount_;
+          SkipEntry();
+          crc = 1;
+        } else {
+          // A local header that defers its CRC to a data descriptor takes the directory's (or
+          // the one the scan found in the descriptor).
+          if (local.Crc32() == 0 && record_.SizesKnown &&
+              (!directoryForm_ || dir_.CentralHeader.CompressedSize() != 0))
+            local.SetCrc32(record_.Crc32);
+          DecodeEntry(stream);
+          if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
+            crc = 1;  // the authentication code cannot be checked in this build
+          else
+            crc ^= 0xFFFFFFFFu;
+        }
+      } catch (...) {
+        CloseOutputFile(currentFile_, attributes, local.DosDateTime());
+        throw;
+      }
+      if (enciphered && skipEncrypted_)
+        currentFile_ = dir_.StoredName;
+      else
+        CloseOutputFile(currentFile_, attributes, local.DosDateTime());
+    }
+  } catch (...) {
+    // Absorbed after the end step; the pass goes on with the next entry.
+  }
+  bool passed = false;
+  try {
+    passed = EndEntry(local.Crc32());
+  } catch (...) {
+  }
+  return passed;
+}
+
+// --- the start of an entry: the caller's events and the overwrite rules
+
+bool TUnZip::BeginEntry(bool isDirectory) {
+  if (isDirectory) return true;
+  TClockPause pause(clock_);
+  bool extract = true;
+  if (OnBegin) {
+    if (OnRenameFile) {
+      std::string newName = currentFile_;
+      OnRenameFile(this, currentFile_, newName);
+      if (!newName.empty()) {
+        ForceFolders(ExtractFilePath(newName));
+        currentFile_ = newName;
+      }
+    }
+    OnBegin(this, currentFile_, extractedCount_ + 1, extract);
+  }
+  if (cancel_ || !extract) return false;
+
+  if (!confirmOverwrites_) {
+    if (overwriteMode_ != TOverwriteMode::omOverwrite) return false;
+    ++extractedCount_;
+    return true;
+  }
+
+  overwriteMode_ = TOverwriteMode::omOverwrite;
+  if (FileExists(currentFile_)) {
+    if (OnFileExists) {
+      for (;;) {
+        std::string newName;
+        OnFileExists(this, currentFile_, newName, overwriteMode_);
+        if (newName.empty()) newName = currentFile_;
+        ForceFolders(ExtractFilePath(newName));
+        if (overwriteMode_ == TOverwriteMode::omOverwrite) {
+          if (SameTextAscii(newName, currentFile_)) break;
+          currentFile_ = newName;
+        }
+        if (cancel_ || overwriteMode_ == TOverwriteMode::omSkip || !FileExists(currentFile_)) break;
+      }
+      if (!cancel_ && overwriteMode_ != TOverwriteMode::omSkip) {
+        int32_t attr = FileGetAttr(currentFile_);
+        if (attr != -1 && (attr & faReadOnly)) {
+          if (attr & (faSysFile | faDirectory)) {
+            ReportError(currentFile_, "", currentVolumeName_, kErrorWritingFile);
+            return false;
+          }
+          FileSetNormal(currentFile_);
+        }
+      }
+    } else {
+      ReportError(currentFile_, "OnFileExists", currentVolumeName_, kEventNotAssigned);
+      overwriteMode_ = TOverwriteMode::omSkip;
+    }
+  }
+  if (cancel_ || overwriteMode_ != TOverwriteMode::omOverwrite || currentFile_.empty())
+    return false;
+  ++extractedCount_;
+  return true;
+}
+
+// --- the end check of an entry, and skipping an entry that is not decoded
+
+bool TUnZip::EndEntry(uint32_t expectedCrc) {
+  bool passed = !cancel_ && CrcMatches(expectedCrc, counters_.RunningCrc32);
+  if (OnEnd)
+    OnEnd(this, currentFile_, passed);
+  else if (!passed)
+    ReportError(currentFile_, "", currentVolumeName_, kCrcCheckFailed);
+  return passed;
+}
+
+void TUnZip::SkipEntry() {
+  auto size = static_cast<int64_t>(entry_.UncompressedSize);
+  if (__builtin_sub_overflow(counters_.RunRemaining, size, &counters_.RunRemaining))
+    counters_.RunRemaining = INT64_MIN;
+  ReportProgress(counters_.TotalUncompressed, size, size);
+}
+
+}  // namespace velmaret

@@ -1,0 +1,29 @@
+#include "archive/unzip/un_zip.h"
+
+namespace velmaret {
+
+TUnZip::TUnZip(TComponent* owner) : TUnBase(owner) {}
+
+TUnZip::~TUnZip() = default;
+
+void TUnZip::ProcessArchive(TStream32* stream) {
+  if (!stream) return;
+  // A spanned archive needs its disk reader, which this build does not have: nothing is read.
+  if (arcType_ == TArcType::atZipDS) return;
+  TUnBaseHeaderObj list;
+  headerList_ = &list;
+  checkedFolder_.clear();
+  try {
+    if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {
+      if (ScanLocalHeaders(*stream) > 0) ExtractListed(*stream, false);
+    } else {
+      if (ReadDirectory(*stream) > 0) ExtractListed(*stream, true);
+    }
+  } catch (...) {
+    // Ends the archive's processing without a report; the run keeps its count.
+  }
+  output_.reset();
+  headerList_ = nullptr;
+}
+
+}  // namespace velmaret

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archive/component/custom_dclass.h"
+#include "archive/records/header_list.h"
+#include "archive/streams/output_file.h"
+
+namespace velmaret {
+
+// Publishes ExcludeSpec and OnExcludeFile; no behaviour of its own.
+class TUnBase : public TCustomDClass {
+ public:
+  using TCustomDClass::TCustomDClass;
+};
+
+// Which header an extra field belongs to: it decides which fields a Zip64 block fills.
+enum class TExtraFieldMode { Local, Central };
+
+// The ZIP format: reads the directory (or scans the local headers), selects and extracts entries.
+class TUnZip : public TUnBase {
+ public:
+  explicit TUnZip(TComponent* owner);
+  ~TUnZip() override;
+
+ protected:
+  void ProcessArchive(TStream32* stream) override;
+
+  // --- names and extra fields (the stream stands at the name, then at the extra field)
+  // Keeps the first min(length, 255) bytes of the stored name, up to a NUL, and skips the rest.
+  void ReadEntryName(TStream32& stream, uint16_t length, std::string& name);
+  // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
+  // central header, the local-header offset); encryption blocks are kept in dir_.Extra.
+  void ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode);
+  // The stored name as used here: OEM bytes to UTF-8 (unless the name is flagged UTF-8 or
+  // TranslateOemChar is off), every "\" turned into "/".
+  void ConvertEntryName(const std::string& name, uint16_t flags, std::string& storedName) const;
+
+  // --- listing the entries
+  int ReadDirectory(TStream32& stream);
+  // After no local header was found at offset: the distance to the next one within 32768 bytes
+  // (the local-header buffer then holds it), or 0.
+  uint32_t FindLocalHeader(TStream32& stream, uint64_t offset);
+  int ScanLocalHeaders(TStream32& stream);
+
+  // --- extracting the listed entries
+  void ExtractListed(TStream32& stream, bool directoryForm);
+  bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
+  bool BeginEntry(bool isDirectory);
+  bool OpenOutputFile(const std::string& path, TStream32& archive);
+  void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
+  void DecodeEntry(TStream32& stream);
+  bool EndEntry(uint32_t expectedCrc);
+  void SkipEntry();
+  // Creates a folder and its missing parents; true when it exists afterwards.
+  bool ForceFolders(const std::string& path);
+  // True when path lies below ExtractDir and one of its parts there is a symbolic link: output
+  // is never written through a link, wherever it points.
+  bool PassesThroughLink(const std::string& path);
+
+  TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
+  TEntryRecord record_;                     // the entry being extracted
+  bool directoryForm_ = true;
+  std::unique_ptr<TOutputFile> output_;  // the entry's output file, open or null
+  std::string entryName_;                // scratch for names read
+  std::string checkedFolder_;            // the last output folder found free of links
+
+ private:
+  bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);
+};
+
+// A JAR is read exactly as a ZIP archive; the JAR types come from detection.
+class TUnJar : public TUnZip {
+ public:
+  using TUnZip::TUnZip;
+};
+
+}  // namespace velmaret

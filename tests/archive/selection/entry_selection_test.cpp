@@ -1,0 +1,171 @@
+#include "archive/selection/entry_selection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/selection/internal_mask.h"
+
+namespace velmaret {
+namespace {
+
+struct SelectionCase {
+  const char* name;
+  TStrings specs;
+  bool recurse;
+  TStrings excludes;
+  bool selected;
+};
+
+class SelectionTest : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(SelectionTest, SelectsAsExpected) {
+  const SelectionCase& c = GetParam();
+  TStrings specs = c.specs;
+  EXPECT_EQ(IsEntrySelected(c.name, specs, c.recurse, c.excludes, nullptr), c.selected)
+      << "name " << c.name << " first spec " << (c.specs.empty() ? "" : c.specs[0]);
+}
+
+const SelectionCase kSelectionCases[] = {
+    // A file spec without folder matches the file-name part in any folder when recursing.
+    {"META-INF/MANIFEST.MF", {"MANIFEST.MF"}, true, {}, true},
+    {"MANIFEST.MF", {"MANIFEST.MF"}, true, {}, true},
+    {"META-INF/", {"MANIFEST.MF"}, true, {}, false},
+    {"META-INF/MANIFEST.MF", {"manifest.mf"}, true, {}, true},
+    // Without recursion the folders must be the same.
+    {"META-INF/MANIFEST.MF", {"MANIFEST.MF"}, false, {}, false},
+    {"MANIFEST.MF", {"MANIFEST.MF"}, false, {}, true},
+    {"META-INF/MANIFEST.MF", {"meta-inf/*.MF"}, false, {}, true},
+    {"META-INF/sub/MANIFEST.MF", {"META-INF/*.MF"}, false, {}, false},
+    // A file spec with folder matches the whole name; "*" spans separators.
+    {"META-INF/sub/MANIFEST.MF", {"META-INF/*.MF"}, true, {}, true},
+    {"a/b/c.txt", {"a/*"}, true, {}, true},
+    {"x/a/b.txt", {"a/*"}, true, {}, false},
+    // "\" is not the folder separator of stored names.
+    {"META-INF/MANIFEST.MF", {"META-INF\\*"}, true, {}, false},
+    {"META-INF/MANIFEST.MF", {"META-INF\\*"}, false, {}, false},
+    {"META-INF/MANIFEST.MF", {"META-INF\\MANIFEST.MF"}, true, {}, false},
+    // Empty lists and empty file specs select nothing.
+    {"a.txt", {}, true, {}, false},
+    {"a.txt", {"", ""}, true, {"*"}, false},
+    {"", {"*"}, true, {}, false},
+    // "*" takes every entry, folder entries included.
+    {"META-INF/", {"*"}, true, {}, true},
+    {"dir/sub/file", {"*"}, true, {}, true},
+    {"dir/sub/file", {"*"}, false, {}, false},
+    // The retry with "." appended: "*.*" takes names without a dot.
+    {"Makefile", {"*.*"}, true, {}, true},
+    {"src/Makefile", {"*.*"}, true, {}, true},
+    {"README.txt", {"README"}, true, {}, false},
+    {"README", {"readme"}, true, {}, true},
+    // File specs are tried in order.
+    {"lib/x.class", {"*.txt", "", "*.class"}, true, {}, true},
+    // ":" separates the file-name part too.
+    {"c:dir:a.bin", {"a.bin"}, true, {}, true},
+    // Exclusion beats an exact file spec.
+    {"a.txt", {"a.txt"}, true, {"*.TXT"}, false},
+    {"dir/a.bin", {"*.bin"}, true, {"a.bin"}, true},
+    {"dir/a.bin", {"*.txt", "*.bin"}, true, {"a.bin"}, false},
+    {"dir/a.bin", {"*.txt", "*.bin"}, true, {"b.bin"}, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SelectionTest, ::testing::ValuesIn(kSelectionCases));
+
+TEST(SelectionListTest, RetryKeepsTheAppendedDotInTheList) {
+  TStrings specs = {"README", "x.txt", "*"};
+  EXPECT_TRUE(IsEntrySelected("README.txt", specs, true, {}, nullptr));
+  EXPECT_EQ(specs, (TStrings{"README.", "x.txt", "*"}));
+}
+
+TEST(SelectionListTest, OnExcludeFileReceivesTheNameAsTested) {
+  std::vector<std::string> excluded;
+  auto record = [&](const std::string& n) { excluded.push_back(n); };
+
+  TStrings one = {"*.bin"};
+  EXPECT_FALSE(IsEntrySelected("dir/a.bin", one, true, {"dir/*"}, record));
+  // The second pass tests the file-name part the first pass left behind.
+  TStrings two = {"*.txt", "*.bin"};
+  EXPECT_FALSE(IsEntrySelected("dir/a.bin", two, true, {"a.bin"}, record));
+  // And with the "." the retry appended.
+  TStrings three = {"*.txt", "x"};
+  EXPECT_FALSE(IsEntrySelected("dir/Makefile", three, true, {"MAKEFILE."}, record));
+  EXPECT_EQ(excluded, (std::vector<std::string>{"dir/a.bin", "a.bin", "Makefile."}));
+}
+
+struct MaskCase {
+  const char* name;
+  const char* mask;
+  bool match;
+};
+
+class MaskTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MaskTest, MatchesAsExpected) {
+  const MaskCase& c = GetParam();
+  EXPECT_EQ(MatchNameToMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+const MaskCase kMaskCases[] = {
+    {"abc", "abc", true},
+    {"ABC", "abc", true},
+    {"abd", "abc", false},
+    {"abc", "", false},
+    {"", "", false},
+    {"", "*", true},
+    {"abc", "abc.", true},
+    {"abc.txt", "abc.", false},
+    {"abc.", "abc.", true},
+    {"ab", "a*?b", true},
+    {"ab", "ab?", false},
+    {"abc", "ab?", true},
+    {"ab", "a?", true},
+    {"a", "a*", true},
+    {"ab", "a***b", true},
+    {"abcabd", "*abd", true},
+    {"abcab", "*ab?", false},
+    {"aXbXc", "a*b*c", true},
+    {"axbxcx", "a*b*c", false},
+    {"[x]", "[x]", true},
+    {"x", "[x]", false},
+    {"mississippi", "m*iss*ppi", true},
+    {"mississippi", "m*iss*ppx", false},
+    // Letters beyond ASCII are compared exactly.
+    {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", false},
+    {"\xC3\xA9t\xC3\xA9", "\xC3\xA9T\xC3\xA9", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MaskTest, ::testing::ValuesIn(kMaskCases));
+
+TEST(InternalMaskTest, CompilesOneItemPerCharacterAndAnEndItem) {
+  TInternalMask mask("a*?b?*");
+  const auto& items = mask.Items();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_FALSE(items[0].star);
+  EXPECT_EQ(items[0].character, 'A');
+  EXPECT_TRUE(items[1].star);  // "*?" added nothing, the star goes to "b"
+  EXPECT_EQ(items[1].character, 'B');
+  EXPECT_EQ(items[2].kind, MaskItem::kAny);
+  EXPECT_TRUE(items[3].star);  // the trailing "*" stars the end of the name
+  EXPECT_EQ(items[3].character, 0);
+  EXPECT_FALSE(mask.EndsWithDot());
+  EXPECT_TRUE(TInternalMask("x.").EndsWithDot());
+}
+
+// More starred literals than resume points: backtracking must still find the match (and never
+// write past its points).
+TEST(InternalMaskTest, ManyStarGroupsNeedBacktrackingBeyondTheLimit) {
+  std::string mask;
+  std::string name;
+  for (int i = 0; i < 3 * TInternalMask::kMaxResumePoints; ++i) {
+    mask += "*ab";
+    name += "aaab";  // every "a" is a false start for its group
+  }
+  EXPECT_TRUE(MatchNameToMask(name, mask));
+  EXPECT_TRUE(MatchNameToMask(name + "x", mask + "?"));
+  EXPECT_FALSE(MatchNameToMask(name, mask + "ab"));
+  EXPECT_FALSE(MatchNameToMask(name.substr(1) + "ac", mask + "*ab"));
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -10,18 +10,18 @@ struct ArcTypeText {
 };
 
 constexpr ArcTypeText kArcTypes[kArcTypeCount] = {
-    {"atNA", "Not avail. "},   {"atUnsupported", "Unsupport."}, {"atFileOpenErr", "File Error"},
-    {"atUnknown", "Unknown   "}, {"atAce", "ACE       "},        {"atAceExe", "ACE SFX   "},
-    {"atArc", "ARC       "},   {"atArcExe", "ARC SFX   "},    {"atArj", "ARJ       "},
-    {"atArjExe", "ARJ SFX   "}, {"atBh", "BH        "},       {"atBhExe", "BH  SFX   "},
-    {"atCab", "CAB       "},   {"atCabExe", "CAB SFX   "},    {"atGZip", "GZip      "},
-    {"atHA", "HA        "},    {"atJar", "Java JAR  "},       {"atJarExe", "JJAR SFX  "},
-    {"atLha", "LHA       "},   {"atLhaExe", "LHA SFX   "},    {"atLzh", "LZH       "},
-    {"atLzhExe", "LZH SFX   "}, {"atMsGZ", "MsGZ     \t"},    {"atPak", "PAK       "},
-    {"atPakExe", "PAK SFX   "}, {"atRar", "RAR       "},      {"atRarExe", "RAR SFX   "},
-    {"atTar", "TAR       "},   {"atTarGZip", "TarGzip   "},   {"atUUE", "UUE       "},
-    {"atZip", "ZIP       "},   {"atZipExe", "ZIP SFX   "},    {"atZipDS", "Zip Span  "},
-    {"atZipMV", "Zip MVol  "}, {"atZoo", "ZOO       "},
+    {"atNA", "Not avail. "},     {"atUnsupported", "Unsupport."}, {"atFileOpenErr", "File Error"},
+    {"atUnknown", "Unknown   "}, {"atAce", "ACE       "},         {"atAceExe", "ACE SFX   "},
+    {"atArc", "ARC       "},     {"atArcExe", "ARC SFX   "},      {"atArj", "ARJ       "},
+    {"atArjExe", "ARJ SFX   "},  {"atBh", "BH        "},          {"atBhExe", "BH  SFX   "},
+    {"atCab", "CAB       "},     {"atCabExe", "CAB SFX   "},      {"atGZip", "GZip      "},
+    {"atHA", "HA        "},      {"atJar", "Java JAR  "},         {"atJarExe", "JJAR SFX  "},
+    {"atLha", "LHA       "},     {"atLhaExe", "LHA SFX   "},      {"atLzh", "LZH       "},
+    {"atLzhExe", "LZH SFX   "},  {"atMsGZ", "MsGZ     \t"},       {"atPak", "PAK       "},
+    {"atPakExe", "PAK SFX   "},  {"atRar", "RAR       "},         {"atRarExe", "RAR SFX   "},
+    {"atTar", "TAR       "},     {"atTarGZip", "TarGzip   "},     {"atUUE", "UUE       "},
+    {"atZip", "ZIP       "},     {"atZipExe", "ZIP SFX   "},      {"atZipDS", "Zip Span  "},
+    {"atZipMV", "Zip MVol  "},   {"atZoo", "ZOO       "},
 };
 
 constexpr const char* kHeaderNames[] = {"htLocal", "htCentral", "htEnding", "htLocator",

@@ -7,10 +7,41 @@ namespace velmaret {
 
 // Archive kinds, in their fixed order.
 enum class TArcType : uint8_t {
-  atNA, atUnsupported, atFileOpenErr, atUnknown, atAce, atAceExe, atArc, atArcExe, atArj,
-  atArjExe, atBh, atBhExe, atCab, atCabExe, atGZip, atHA, atJar, atJarExe, atLha, atLhaExe,
-  atLzh, atLzhExe, atMsGZ, atPak, atPakExe, atRar, atRarExe, atTar, atTarGZip, atUUE, atZip,
-  atZipExe, atZipDS, atZipMV, atZoo
+  atNA,
+  atUnsupported,
+  atFileOpenErr,
+  atUnknown,
+  atAce,
+  atAceExe,
+  atArc,
+  atArcExe,
+  atArj,
+  atArjExe,
+  atBh,
+  atBhExe,
+  atCab,
+  atCabExe,
+  atGZip,
+  atHA,
+  atJar,
+  atJarExe,
+  atLha,
+  atLhaExe,
+  atLzh,
+  atLzhExe,
+  atMsGZ,
+  atPak,
+  atPakExe,
+  atRar,
+  atRarExe,
+  atTar,
+  atTarGZip,
+  atUUE,
+  atZip,
+  atZipExe,
+  atZipDS,
+  atZipMV,
+  atZoo
 };
 constexpr int kArcTypeCount = 35;
 
@@ -51,7 +82,9 @@ class THeaderTypeState {
   std::string ToString() const;
 
  private:
-  static constexpr uint8_t Bit(THeaderType m) { return static_cast<uint8_t>(1u << static_cast<int>(m)); }
+  static constexpr uint8_t Bit(THeaderType m) {
+    return static_cast<uint8_t>(1u << static_cast<int>(m));
+  }
   uint8_t bits_ = 0;
 };
 

@@ -20,9 +20,9 @@ using TStrings = std::vector<std::string>;
 // Events; Sender is always the component. Parameters passed by reference are the var ones.
 using TNotifyEvent = std::function<void(TZipCommon* Sender)>;
 using TOnElapsedTime = std::function<void(TZipCommon* Sender, float ElapsedTime)>;
-using TOnError = std::function<void(TZipCommon* Sender, const std::string& FileName,
-                                    const std::string& ExtendedMsg, const std::string& VolumeID,
-                                    int32_t ECode)>;
+using TOnError =
+    std::function<void(TZipCommon* Sender, const std::string& FileName,
+                       const std::string& ExtendedMsg, const std::string& VolumeID, int32_t ECode)>;
 using TOnProgress = std::function<void(TZipCommon* Sender, uint8_t ByFile, uint8_t ByArchive)>;
 using TOnBegin = std::function<void(TZipCommon* Sender, const std::string& FileName, int32_t Count,
                                     bool& Extract)>;

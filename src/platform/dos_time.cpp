@@ -31,9 +31,11 @@ uint32_t TimeToDosDateTime(time_t when) {
   int year = parts.tm_year + 1900;
   if (year < 1980) return (1u << 21) | (1u << 16);  // 1980-01-01 00:00:00
   if (year > 2107) year = 2107;
-  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(parts.tm_mon + 1) << 21) |
-         (static_cast<uint32_t>(parts.tm_mday) << 16) | (static_cast<uint32_t>(parts.tm_hour) << 11) |
-         (static_cast<uint32_t>(parts.tm_min) << 5) | (static_cast<uint32_t>(parts.tm_sec) / 2);
+  return (static_cast<uint32_t>(year - 1980) << 25) |
+         (static_cast<uint32_t>(parts.tm_mon + 1) << 21) |
+         (static_cast<uint32_t>(parts.tm_mday) << 16) |
+         (static_cast<uint32_t>(parts.tm_hour) << 11) | (static_cast<uint32_t>(parts.tm_min) << 5) |
+         (static_cast<uint32_t>(parts.tm_sec) / 2);
 }
 
 uint32_t CurrentDosDateTime() { return TimeToDosDateTime(time(nullptr)); }

@@ -15,7 +15,8 @@ class Exception : public std::runtime_error {
 // An input/output error with the operating system's code, as the descriptor writer raises it.
 class EInOutError : public Exception {
  public:
-  EInOutError(int errorCode, const std::string& message) : Exception(message), ErrorCode(errorCode) {}
+  EInOutError(int errorCode, const std::string& message)
+      : Exception(message), ErrorCode(errorCode) {}
   int ErrorCode;
 };
 

@@ -30,7 +30,7 @@ int FileOpen(const std::string& path, uint32_t mode) {
   // character devices (such as /dev/null) are kept.
   int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) return -1;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode))) {
     int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
@@ -64,7 +64,7 @@ int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset) {
 }
 
 int64_t FileSize(int fd) {
-  struct stat st{};
+  struct stat st {};
   if (fd < 0 || fstat(fd, &st) != 0) return -1;
   return st.st_size;
 }
@@ -81,17 +81,17 @@ bool FileTruncate(int fd, int64_t size) { return fd >= 0 && ::ftruncate(fd, size
 bool FileClose(int fd) { return fd >= 0 && ::close(fd) == 0; }
 
 bool FileExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsSymbolicLink(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -113,7 +113,7 @@ bool ForceDirectories(const std::string& path) {
 }
 
 int32_t FileGetAttr(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return -1;
   int32_t attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
   if (!(st.st_mode & S_IWUSR)) attr |= faReadOnly;
@@ -121,7 +121,7 @@ int32_t FileGetAttr(const std::string& path) {
 }
 
 bool FileSetAttr(const std::string& path, uint32_t attributes) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   mode_t mode = st.st_mode & 0777;
   uint32_t unixMode = attributes >> 16;
@@ -132,7 +132,7 @@ bool FileSetAttr(const std::string& path, uint32_t attributes) {
 }
 
 bool FileSetNormal(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   return ::chmod(path.c_str(), (st.st_mode & 0777) | S_IWUSR) == 0;
 }
@@ -149,8 +149,8 @@ bool FileSetDate(int fd, uint32_t dosDateTime) {
 }
 
 bool IsSameFile(const std::string& path, int handle) {
-  struct stat named{};
-  struct stat open{};
+  struct stat named {};
+  struct stat open {};
   return handle >= 0 && ::stat(path.c_str(), &named) == 0 && ::fstat(handle, &open) == 0 &&
          named.st_dev == open.st_dev && named.st_ino == open.st_ino;
 }

@@ -16,7 +16,8 @@ const char* OemCodePage() {
       break;
     }
   }
-  bool russian = locale && std::strncmp(locale, "ru", 2) == 0 && (locale[2] == 0 || locale[2] == '_');
+  bool russian =
+      locale && std::strncmp(locale, "ru", 2) == 0 && (locale[2] == 0 || locale[2] == '_');
   return russian ? "CP866" : "CP437";
 }
 

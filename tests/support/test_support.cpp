@@ -23,7 +23,7 @@ std::string ToString(const Bytes& bytes) { return std::string(bytes.begin(), byt
 namespace {
 
 void RemoveTree(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return;
   if (S_ISDIR(st.st_mode)) {
     chmod(path.c_str(), 0700);
@@ -47,7 +47,7 @@ void CollectFiles(const std::string& root, const std::string& rel, std::vector<s
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
     std::string child = rel.empty() ? name : rel + "/" + name;
-    struct stat st{};
+    struct stat st {};
     if (lstat((root + "/" + child).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       out.push_back(child + "/");
       CollectFiles(root, child, out);
@@ -82,7 +82,8 @@ TempDir::~TempDir() { RemoveTree(path_); }
 void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw std::runtime_error("cannot write " + path);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteFile(const std::string& path, const std::string& text) { WriteFile(path, ToBytes(text)); }
@@ -94,7 +95,7 @@ Bytes ReadFile(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -234,7 +235,8 @@ Bytes ZipBuilder::Build() const {
     Bytes data = e.compressed ? *e.compressed : e.method == 8 ? DeflateRaw(e.data) : e.data;
     uint32_t crc = e.crc ? *e.crc : Crc32Of(e.data);
     uint32_t csize = e.compressedSize ? *e.compressedSize : static_cast<uint32_t>(data.size());
-    uint32_t usize = e.uncompressedSize ? *e.uncompressedSize : static_cast<uint32_t>(e.data.size());
+    uint32_t usize =
+        e.uncompressedSize ? *e.uncompressedSize : static_cast<uint32_t>(e.data.size());
     bool descriptor = (e.flags & 8) != 0;
     placed.push_back({out.size() - base, crc, csize, usize});
     PutLe32(out, 0x04034B50);

@@ -57,15 +57,15 @@ uint32_t DosDateTime(int year, int month, int day, int hour, int minute, int sec
 // One entry of an archive built by ZipBuilder.
 struct ZipEntry {
   std::string name;
-  Bytes data;                      // the uncompressed content
-  uint16_t method = 0;             // 0 stored, 8 deflated by zlib; any other needs `compressed`
-  uint16_t flags = 0;              // bit 3 writes a data descriptor and zero CRC/sizes locally
+  Bytes data;                         // the uncompressed content
+  uint16_t method = 0;                // 0 stored, 8 deflated by zlib; any other needs `compressed`
+  uint16_t flags = 0;                 // bit 3 writes a data descriptor and zero CRC/sizes locally
   uint32_t dosDateTime = 0x52A32060;  // 2021-05-03 04:03:00
   uint32_t externalAttr = 0;
   Bytes localExtra;
   Bytes centralExtra;
-  std::optional<Bytes> compressed;        // the stored data as it is to be written
-  std::optional<uint32_t> crc;            // overrides the computed CRC
+  std::optional<Bytes> compressed;           // the stored data as it is to be written
+  std::optional<uint32_t> crc;               // overrides the computed CRC
   std::optional<uint32_t> uncompressedSize;  // overrides the recorded sizes (both headers)
   std::optional<uint32_t> compressedSize;
   std::optional<std::string> centralName;  // a different name in the central header
@@ -85,9 +85,9 @@ class ZipBuilder {
   ZipBuilder& Add(const ZipEntry& entry);
   ZipBuilder& Add(const std::string& name, const std::string& content, uint16_t method = 0);
   ZipBuilder& Comment(const Bytes& comment);
-  ZipBuilder& Zip64Records(bool value);   // Zip64 end record and locator before the end record
+  ZipBuilder& Zip64Records(bool value);      // Zip64 end record and locator before the end record
   ZipBuilder& CentralDirectory(bool value);  // false: local headers and data only
-  ZipBuilder& EndRecord(bool value);       // false: no end record
+  ZipBuilder& EndRecord(bool value);         // false: no end record
   Bytes Build() const;
 
  private:

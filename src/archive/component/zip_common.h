@@ -9,8 +9,8 @@
 #include "archive/decoders/decode_host.h"
 #include "archive/entry_info.h"
 #include "archive/error_codes.h"
-#include "archive/streams/stream32.h"
 #include "archive/records/zip_records.h"
+#include "archive/streams/stream32.h"
 #include "platform/component.h"
 
 namespace velmaret {

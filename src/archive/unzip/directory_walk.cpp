@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/unzip/deferred_sizes.h"
-#include "archive/streams/directory_window.h"
 #include "archive/selection/entry_selection.h"
+#include "archive/streams/directory_window.h"
+#include "archive/unzip/deferred_sizes.h"
 #include "archive/unzip/un_zip.h"
 
 namespace velmaret {

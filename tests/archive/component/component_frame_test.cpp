@@ -22,7 +22,9 @@ class ComponentFrameTest : public ::testing::Test {
  protected:
   ComponentFrameTest() : unJar(nullptr) {
     unJar.OnError = [this](TZipCommon*, const std::string& f, const std::string& e,
-                           const std::string& v, int32_t c) { reports.push_back({f, e, v, c}); };
+                           const std::string& v, int32_t c) {
+      reports.push_back({f, e, v, c});
+    };
   }
   TUnJar unJar;
   std::vector<Report> reports;
@@ -318,9 +320,10 @@ TEST(PercentTest, RoundsHalfToEvenAndClamps) {
   struct Case {
     int64_t part, whole;
     int expected;
-  } cases[] = {{0, 0, 0},   {5, 0, 0},    {5, -1, 0},   {1, 8, 12},  {1, 200, 0},
-               {3, 200, 2}, {1, 40, 2},   {3, 40, 8},   {10, 10, 100}, {20, 10, 100},
-               {-5, 10, 0}, {INT64_MAX, INT64_MAX, 100}, {1, 3, 33}, {2, 3, 67}};
+  } cases[] = {{0, 0, 0},     {5, 0, 0},     {5, -1, 0},  {1, 8, 12},
+               {1, 200, 0},   {3, 200, 2},   {1, 40, 2},  {3, 40, 8},
+               {10, 10, 100}, {20, 10, 100}, {-5, 10, 0}, {INT64_MAX, INT64_MAX, 100},
+               {1, 3, 33},    {2, 3, 67}};
   for (const Case& c : cases)
     EXPECT_EQ(Percent(c.part, c.whole), c.expected) << c.part << "/" << c.whole;
 }

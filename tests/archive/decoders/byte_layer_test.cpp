@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "byte_coded_support.h"
 #include "byte_coded_run.h"
+#include "byte_coded_support.h"
 
 namespace velmaret {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/error_codes.h"
 #include "archive/component/zip_common.h"
+#include "archive/error_codes.h"
 #include "support/fake_decode_host.h"
 #include "support/test_support.h"
 

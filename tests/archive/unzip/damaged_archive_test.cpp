@@ -31,7 +31,7 @@ Bytes SmallArchive() {
 
 // A method byte flipped to 1..5 sends the data to unshrink or unreduce, which may find it bad.
 const std::set<int32_t> kExpectedCodes = {kBadLocalHeaderOffset, kCrcCheckFailed, kErrorOpeningFile,
-                                          kUnsupportedMethod, kBadBlock, kStackOverflow};
+                                          kUnsupportedMethod,    kBadBlock,       kStackOverflow};
 
 // Runs one damaged archive and checks what may come of it.
 void ExpectContained(const Bytes& archive, const std::string& what) {

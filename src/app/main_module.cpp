@@ -131,15 +131,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
   // The archive reader pumps the event loop at each progress step and shows its messages in a
   // plain box over this window.
-  UiHooks& hooks = GetUiHooks();
-  hooks.processMessages = [] { QCoreApplication::processEvents(); };
-  hooks.showMessage = [this](const std::string& text) { ShowPlainMessage(this, text); };
+  hooks_ = std::make_unique<TUiHooksScope>(
+      UiHooks{.processMessages = [] { QCoreApplication::processEvents(); },
+              .showMessage = [this](const std::string& text) { ShowPlainMessage(this, text); }});
 }
 
-TForm1::~TForm1() {
-  GetUiHooks().processMessages = nullptr;
-  GetUiHooks().showMessage = nullptr;
-}
+TForm1::~TForm1() = default;
 
 void TForm1::CreateParts() {
   ImageList1 = new TImageList(this);

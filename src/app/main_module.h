@@ -10,6 +10,7 @@
 #include "archive/unzip/un_zip.h"
 #include "descriptor/create_jad.h"
 #include "open_dialog.h"
+#include "platform/ui_hooks.h"
 
 class QAction;
 class QLabel;
@@ -132,6 +133,7 @@ class TForm1 : public QMainWindow, public TJadListHost {
 
   QLabel* panel_ = nullptr;
   TForm2* form2_ = nullptr;
+  std::unique_ptr<TUiHooksScope> hooks_;  // the reader's hooks, for the window's lifetime
   bool busy_ = false;
   bool centred_ = false;
 };

@@ -135,10 +135,10 @@ int RunExtractCommand(const std::vector<std::string>& args) {
 
   ProgressLine progress;
   bool reported = false;
-  GetUiHooks().showMessage = [&](const std::string& text) {
-    progress.Clear();
-    std::fprintf(stderr, "velmaret-cli: %s\n", text.c_str());
-  };
+  TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [&](const std::string& text) {
+                         progress.Clear();
+                         std::fprintf(stderr, "velmaret-cli: %s\n", text.c_str());
+                       }});
 
   TUnJar unJar(nullptr);
   unJar.OnError = [&](TZipCommon*, const std::string& fileName, const std::string&,
@@ -165,7 +165,6 @@ int RunExtractCommand(const std::vector<std::string>& args) {
 
   int32_t count = unJar.Extract();
   progress.Clear();
-  GetUiHooks().showMessage = nullptr;
   std::printf("%d extracted\n", count);
   return reported ? 1 : 0;
 }

@@ -104,12 +104,12 @@ int RunJadCommand(const std::vector<std::string>& args) {
   TUnJar unJar1(nullptr);
   TProgressLine progress(unJar1);
   std::string current;
-  UiHooks saved = GetUiHooks();
   // A message box of the reader (a decoding failure) is shown and the work goes on.
-  GetUiHooks().showMessage = [&](const std::string& text) {
-    progress.Clear();
-    std::fprintf(stderr, "velmaret-cli: %s: %s\n", current.c_str(), text.c_str());
-  };
+  TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [&](const std::string& text) {
+                         progress.Clear();
+                         std::fprintf(stderr, "velmaret-cli: %s: %s\n", current.c_str(),
+                                      text.c_str());
+                       }});
   int status = 0;
   for (const std::string& jar : jars) {
     current = jar;
@@ -132,7 +132,6 @@ int RunJadCommand(const std::vector<std::string>& args) {
     }
     if (status != 0) break;
   }
-  GetUiHooks() = saved;
   return status;
 }
 

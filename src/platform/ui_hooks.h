@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace velmaret {
 
@@ -13,6 +14,21 @@ struct UiHooks {
 };
 
 UiHooks& GetUiHooks();
+
+// Installs a front end's hooks for its lifetime and puts back the ones it found: every front
+// end (the window, each CLI command, the tests) fills the process-wide hooks this one way.
+class TUiHooksScope {
+ public:
+  explicit TUiHooksScope(UiHooks hooks) : saved_(std::move(GetUiHooks())) {
+    GetUiHooks() = std::move(hooks);
+  }
+  ~TUiHooksScope() { GetUiHooks() = std::move(saved_); }
+  TUiHooksScope(const TUiHooksScope&) = delete;
+  TUiHooksScope& operator=(const TUiHooksScope&) = delete;
+
+ private:
+  UiHooks saved_;
+};
 void ProcessMessages();
 void ShowMessage(const std::string& text);
 

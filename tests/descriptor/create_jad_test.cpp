@@ -351,23 +351,10 @@ TEST_F(CreateJadTest, ReadOnlyDescriptorIsAccessDeniedAndKeepsItsContent) {
     }
     return 0;
   };
-  if (geteuid() != 0) {
-    EXPECT_EQ(run(), 5);
-  } else {
-    // The superuser may write anywhere: run the call as an ordinary user.
-    chmod(dir_.Path().c_str(), 0777);
-    chmod(tmp_.Path().c_str(), 0777);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(97);
-      _exit(run());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 5);
-  }
+  // The superuser may write anywhere: the call runs as an ordinary user.
+  chmod(dir_.Path().c_str(), 0777);
+  chmod(tmp_.Path().c_str(), 0777);
+  EXPECT_EQ(test::RunAsOrdinaryUser(run), 5);
   EXPECT_EQ(Descriptor("game.jad"), "old\r\n");
 }
 

@@ -134,6 +134,19 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+int RunAsOrdinaryUser(const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 std::string FixturePath(const std::string& relative) {
   return std::string(VELMARET_FIXTURES) + "/" + relative;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ struct CommandResult {
 // Runs a shell command line; stdin is /dev/null.
 CommandResult RunCommand(const std::string& commandLine);
 std::string ShellQuote(const std::string& text);
+
+// Runs body as an ordinary user (uid and gid 65534, in a child process) when the tests run as the
+// superuser, who may read and write anywhere; otherwise runs it directly. Returns body's result,
+// which must fit an exit status (0 to 255).
+int RunAsOrdinaryUser(const std::function<int()>& body);
 
 // A path below the shared fixtures folder.
 std::string FixturePath(const std::string& relative);

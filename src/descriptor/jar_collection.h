@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velmaret {
+
+// Whether a file name ends in ".jar", in any letter case.
+bool IsJarName(const std::string& path);
+
+// Called for a folder that could not be read, with the system's error number.
+using TUnreadableFolder = std::function<void(const std::string& folder, int error)>;
+
+// The JARs that a list of paths (command-line arguments, dropped files) stands for, in the order
+// of the paths. A folder stands for every file in it and below whose name ends in ".jar" in any
+// letter case, in byte order of their paths; symbolic links to folders met inside it are not
+// followed (a folder named in the list itself is). Any other path stands for itself, or is left
+// out when onlyJarNames is set and its name does not end in ".jar".
+std::vector<std::string> CollectJars(const std::vector<std::string>& paths, bool onlyJarNames,
+                                     const TUnreadableFolder& onUnreadable = {});
+
+}  // namespace velmaret

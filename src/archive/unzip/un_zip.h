@@ -63,9 +63,10 @@ class TUnZip : public TUnBase {
   TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
   TEntryRecord record_;                     // the entry being extracted
   bool directoryForm_ = true;
-  std::unique_ptr<TOutputFile> output_;  // the entry's output file, open or null
-  std::string entryName_;                // scratch for names read
-  std::string checkedFolder_;            // the last output folder found free of links
+  std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
+  TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
+  std::string entryName_;                    // scratch for names read
+  std::string checkedFolder_;                // the last output folder found free of links
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

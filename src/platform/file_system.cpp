@@ -120,15 +120,49 @@ int32_t FileGetAttr(const std::string& path) {
   return attr;
 }
 
-bool FileSetAttr(const std::string& path, uint32_t attributes) {
+int FileReplace(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) {
+      int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+      }
+      return fd;
+    }
+    if (S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return -1;
+    }
+    // A file that could not be opened for writing is not replaced either.
+    if (S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0) return -1;
+    if (::unlink(path.c_str()) != 0) return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+mode_t CurrentUmask() {
+  // The mask can only be read by setting it; it is put back at once.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+bool FileSetAttr(int fd, uint32_t attributes) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  // Only files get attributes: a device opened as output keeps its own.
+  if (!S_ISREG(st.st_mode)) return true;
   mode_t mode = st.st_mode & 0777;
   uint32_t unixMode = attributes >> 16;
-  if (unixMode & S_IFMT) mode = unixMode & 0777;
+  // A regular file's stored permission bits, less the umask. An entry of another type (a link,
+  // a device, a folder) has been written as a regular file and keeps the mode it was created with.
+  if (S_ISREG(unixMode & S_IFMT)) mode = unixMode & 0777 & ~CurrentUmask();
   if (attributes & faReadOnly) mode &= ~static_cast<mode_t>(0222);
   if (mode == (st.st_mode & 07777)) return true;
-  return ::chmod(path.c_str(), mode) == 0;
+  return ::fchmod(fd, mode) == 0;
 }
 
 bool FileSetNormal(const std::string& path) {

@@ -366,6 +366,56 @@ TEST(EntryExtractionTest, OutputIsNeverWrittenThroughALink) {
   EXPECT_EQ(test::ToString(test::ReadFile(elsewhere / "target")), "untouched");
 }
 
+TEST(EntryExtractionTest, APlantedHardLinkIsReplacedNotWrittenThrough) {
+  for (bool confirm : {false, true}) {
+    Extraction x;
+    test::TempDir elsewhere;
+    ForceDirectories(x.Out());
+    test::WriteFile(elsewhere / "victim", "untouched");
+    ASSERT_EQ(link((elsewhere / "victim").c_str(), x.Out("x").c_str()), 0);
+    const time_t before = test::MTimeOf(elsewhere / "victim");
+    x.unZip.SetConfirmOverwrites(confirm);
+    x.unZip.OnFileExists = [](TZipCommon*, const std::string&, std::string&, TOverwriteMode&) {};
+    EXPECT_EQ(x.Run(ZipBuilder().Add("x", "new content").Build()), 1) << confirm;
+    EXPECT_TRUE(x.reports.empty()) << confirm;
+    EXPECT_EQ(x.Content("x"), "new content");
+    EXPECT_EQ(test::ToString(test::ReadFile(elsewhere / "victim")), "untouched");
+    EXPECT_EQ(test::MTimeOf(elsewhere / "victim"), before);
+  }
+}
+
+TEST(EntryExtractionTest, EveryModeIsMaskedByTheUmaskAndOtherTypesBecomePlainFiles) {
+  const mode_t saved = umask(027);
+  Extraction x;
+  struct Case {
+    std::string name;
+    uint32_t unixMode;
+    uint32_t dosBits;
+    mode_t want;
+  } cases[] = {
+      {"link", 0120777, 0, 0640},  // a symbolic link is written as a file holding its target
+      {"fifo", 0010666, 0, 0640},  // so is any other type: 0666 less the umask
+      {"tool", 0100777, 0, 0750},  // a regular file's own bits, less the umask
+      {"ro", 0100666, faReadOnly, 0440},
+  };
+  ZipBuilder zip;
+  for (const Case& c : cases) {
+    ZipEntry e = TextEntry(c.name, "target/of/" + c.name);
+    e.externalAttr = (c.unixMode << 16) | c.dosBits;
+    zip.Add(e);
+  }
+  EXPECT_EQ(x.Run(zip.Build()), 4);
+  umask(saved);
+  EXPECT_TRUE(x.reports.empty());
+  for (const Case& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(lstat(x.Out(c.name).c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.want) << c.name;
+    EXPECT_EQ(x.Content(c.name), "target/of/" + c.name);
+  }
+}
+
 TEST(EntryExtractionTest, FullDiskShowsDiskFullAndDropsTheCount) {
   // /dev/full answers every write with ENOSPC.
   for (uint16_t method : {0, 8}) {

@@ -9,7 +9,6 @@ namespace velmaret {
 
 namespace {
 
-constexpr size_t kMaxNameLength = 255;
 constexpr uint16_t kUtf8NameFlag = 0x0800;
 
 constexpr uint16_t kZip64Block = 0x0001;
@@ -38,11 +37,11 @@ void TakeZip64Value(const uint8_t* value, uint8_t* field, uint16_t& high) {
 }  // namespace
 
 void TUnZip::ReadEntryName(TStream32& stream, uint16_t length, std::string& name) {
-  size_t keep = std::min<size_t>(length, kMaxNameLength);
-  name.resize(keep);
-  int64_t got = keep ? stream.Read(name.data(), static_cast<int64_t>(keep)) : 0;
+  // The whole name is kept: one cut short would name another file. A name too long for the
+  // platform is refused when its output is made.
+  name.resize(length);
+  int64_t got = length ? stream.Read(name.data(), static_cast<int64_t>(length)) : 0;
   name.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  Skip(stream, static_cast<int64_t>(length) - static_cast<int64_t>(keep));
   // The name ends at a NUL, as the operating system would read it.
   size_t nul = name.find('\0');
   if (nul != std::string::npos) name.resize(nul);

@@ -34,7 +34,8 @@ bool TUnZip::OpenOutputFile(const std::string& path, TStream32& archive) {
     output_ = entryOutput_->OpenEntry(path, dir_.StoredName);
     return output_ != nullptr;
   }
-  if (PassesThroughLink(path)) return false;
+  // A name the platform cannot hold is refused rather than cut to one it can.
+  if (!FitsPathLimits(path) || PassesThroughLink(path)) return false;
   // Without mandatory sharing nothing else keeps an entry from replacing the archive being read.
   auto* archiveFile = dynamic_cast<THandleStream32*>(&archive);
   if (archiveFile && IsSameFile(path, archiveFile->Handle())) return false;

@@ -29,7 +29,7 @@ class TUnZip : public TUnBase {
   void ProcessArchive(TStream32* stream) override;
 
   // --- names and extra fields (the stream stands at the name, then at the extra field)
-  // Keeps the first min(length, 255) bytes of the stored name, up to a NUL, and skips the rest.
+  // Reads the stored name of length bytes; it ends at its first NUL.
   void ReadEntryName(TStream32& stream, uint16_t length, std::string& name);
   // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
   // central header, the local-header offset); encryption blocks are kept in dir_.Extra.

@@ -334,20 +334,32 @@ TEST(EntryExtractionTest, OutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(x.Content("b.txt"), "2");
 }
 
-TEST(EntryExtractionTest, LongNamesAreCutAt255Bytes) {
+TEST(EntryExtractionTest, NamesTooLongForThePlatformAreRefusedNotCut) {
   Extraction x;
-  const std::string longName = std::string(300, 'n');
-  const std::string deep = [] {
+  const std::string longPart = "a/" + std::string(300, 'n') + "/c";
+  auto parts = [](int count) {
     std::string d;
-    for (int i = 0; i < 150; ++i) d += "d/";
+    for (int i = 0; i < count; ++i) d += "d/";
     return d + "leaf";
-  }();
-  EXPECT_EQ(x.Run(ZipBuilder().Add(longName, "long").Add(deep, "deep").Add("z", "z").Build()), 3);
-  EXPECT_TRUE(x.reports.empty());
-  EXPECT_EQ(x.Content(std::string(255, 'n')), "long");
-  // 255 bytes of "d/d/.../d": the last part, a "d", is the file.
-  EXPECT_EQ(x.Content(deep.substr(0, 255)), "deep");
+  };
+  const std::string deep = parts(150);      // 304 bytes of short parts: written whole
+  const std::string tooDeep = parts(2100);  // longer than PATH_MAX
+  EXPECT_EQ(x.Run(ZipBuilder()
+                      .Add(longPart, "long")
+                      .Add(deep, "deep")
+                      .Add(tooDeep, "too deep")
+                      .Add("z", "z")
+                      .Build()),
+            2);
+  EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed, kErrorOpeningFile,
+                                             kCrcCheckFailed}));
+  EXPECT_EQ(x.reports[0].fileName, x.Out(longPart));
+  EXPECT_EQ(x.Content(deep), "deep");
   EXPECT_EQ(x.Content("z"), "z");
+  // Nothing was made for the refused names, not even their folders.
+  EXPECT_FALSE(test::PathExists(x.Out("a")));
+  EXPECT_FALSE(test::PathExists(x.Out(deep.substr(0, 302) + "d")));
+  EXPECT_FALSE(test::PathExists(x.Out(std::string(255, 'n'))));
 }
 
 TEST(EntryExtractionTest, OutputIsNeverWrittenThroughALink) {

@@ -82,13 +82,13 @@ TEST(OutputPathTest, NoNameOfHostilePartsClimbsOut) {
       }
 }
 
-TEST(EntryNameTest, KeepsAtMost255BytesUpToANulAndSkipsTheRest) {
+TEST(EntryNameTest, KeepsTheWholeNameUpToANul) {
   OpenUnZip unZip(nullptr);
   std::string name;
   {
     TMemoryStream32 stream(test::ToBytes(std::string(300, 'n') + "NEXT"));
     unZip.ReadEntryName(stream, 300, name);
-    EXPECT_EQ(name, std::string(255, 'n'));
+    EXPECT_EQ(name, std::string(300, 'n'));
     EXPECT_EQ(stream.Position(), 300);
   }
   {

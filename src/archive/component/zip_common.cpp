@@ -121,6 +121,7 @@ int64_t TZipCommon::ReadBlock(TStream32& stream, uint8_t* buffer, bool /*deciphe
 int64_t TZipCommon::WriteBlock(TStream32*& out, const uint8_t* buffer, bool /*decipher*/,
                                int crcKind, int64_t count, bool updateCrc) {
   int64_t written = out && count > 0 ? out->Write(buffer, count) : 0;
+  if (written > 0) entryWritten_ += static_cast<uint64_t>(written);
   if (written < count) {
     if (out && out->LastWriteError() == ENOSPC) {
       extractedCount_ = 0;

@@ -158,6 +158,7 @@ class TZipCommon : public TComponent, public TDecodeHost {
   uint8_t lastByFile_ = 0;
   uint8_t lastByArchive_ = 0;
   TDecodeCounters counters_;
+  uint64_t entryWritten_ = 0;  // bytes WriteBlock wrote for the entry being decoded
   TEntryInfo entry_;
   TElapsedClock clock_;
 };

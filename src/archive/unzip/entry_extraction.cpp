@@ -117,11 +117,14 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
           if (local.Crc32() == 0 && record_.SizesKnown &&
               (!directoryForm_ || dir_.CentralHeader.CompressedSize() != 0))
             local.SetCrc32(record_.Crc32);
-          DecodeEntry(stream);
+          const bool decoded = DecodeEntry(stream);
           if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
             crc = 1;  // the authentication code cannot be checked in this build
           else
             crc ^= 0xFFFFFFFFu;
+          // An entry that decodes to another size than it declares fails its check as a CRC
+          // mismatch would; the bytes decoded stay.
+          if (decoded && entryWritten_ != entry_.UncompressedSize) crc = FailingCrc(local.Crc32());
         }
       } catch (...) {
         CloseOutputFile(currentFile_, attributes, local.DosDateTime());

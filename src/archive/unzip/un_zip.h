@@ -51,7 +51,8 @@ class TUnZip : public TUnBase {
   bool BeginEntry(bool isDirectory);
   bool OpenOutputFile(const std::string& path, TStream32& archive);
   void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
-  void DecodeEntry(TStream32& stream);
+  // Decodes the entry with its method's decoder; false when the method has none.
+  bool DecodeEntry(TStream32& stream);
   bool EndEntry(uint32_t expectedCrc);
   void SkipEntry();
   // Creates a folder and its missing parents; true when it exists afterwards.

@@ -182,6 +182,8 @@ bool FileSetDate(int fd, uint32_t dosDateTime) {
   return ::futimens(fd, times) == 0;
 }
 
+bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 bool IsSameFile(const std::string& path, int handle) {
   struct stat named {};
   struct stat open {};

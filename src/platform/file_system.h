@@ -71,6 +71,10 @@ bool FileSetNormal(const std::string& path);
 // Sets the last-write time from a DOS date-time taken as local time; false when it is invalid.
 bool FileSetDate(int fd, uint32_t dosDateTime);
 
+// Whether a write that failed with this errno failed for want of room: the disk or the quota is
+// full (ENOSPC, EDQUOT) or the file may grow no further (EFBIG, the file-size limit).
+bool IsNoRoomError(int error);
+
 // Whether path names the file that is open as handle (the same device and inode).
 bool IsSameFile(const std::string& path, int handle);
 

@@ -1,7 +1,5 @@
 #include "archive/component/zip_common.h"
 
-#include <cerrno>
-
 #include "archive/decoders/crc32.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -123,7 +121,7 @@ int64_t TZipCommon::WriteBlock(TStream32*& out, const uint8_t* buffer, bool /*de
   int64_t written = out && count > 0 ? out->Write(buffer, count) : 0;
   if (written > 0) entryWritten_ += static_cast<uint64_t>(written);
   if (written < count) {
-    if (out && out->LastWriteError() == ENOSPC) {
+    if (out && IsNoRoomError(out->LastWriteError())) {
       extractedCount_ = 0;
       RaiseError(archiveFile_, currentFile_, "0", kDiskFull);
     } else {

@@ -44,6 +44,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   while (left > 0 && !host.Cancel()) {
     host.ProcessMessages();
     int64_t got = 0;
+    bool full = false;
     try {
       got = stream.ReadChunk(buffer.get(), inSize, want);
       if (got > 0) {
@@ -68,11 +69,24 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
                           uncompressedSize - counters.UncompressedLeft);
     } catch (const EWriteError&) {
       throw;
+    } catch (const E_RAISE& e) {
+      full = e.Code == kDiskFull;
     } catch (...) {
       // A failed write has been reported through the error event; decoding goes on, and the
       // entry's CRC check tells the outcome.
     }
     if (got <= 0) break;
+    if (full) {
+      // Nothing more would fit: decoding ends at the first full-disk write, which has been
+      // reported once, and the rest of the entry is charged as for any other end.
+      const int64_t rest = left - got;
+      counters.RunRemaining -= rest;
+      counters.UncompressedLeft -= rest;
+      counters.CompressedLeft = 0;
+      host.ReportProgress(counters.TotalUncompressed, uncompressedSize,
+                          uncompressedSize - counters.UncompressedLeft);
+      break;
+    }
     left -= got;
     inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
     want = std::min(left, kChunk);

@@ -41,8 +41,8 @@ bool TUnZip::DecodeEntry(TStream32& stream) {
 
   TStream32* out = output_;
   if (method >= kShrunk && method <= kReducedLast) {
-    // These show their own E_RAISE and then write what is left of their output buffer; an
-    // E_RAISE of that last write is not shown and ends the entry.
+    // These show their own E_RAISE and then write what is left of their output buffer (not
+    // after a full disk); an E_RAISE of that last write is not shown and ends the entry.
     TEntryInfo entry = entry_;
     entry.Method = method;
     DecodeByteCodedEntry(*this, stream, out, entry, [](const std::string& m) { ShowMessage(m); });

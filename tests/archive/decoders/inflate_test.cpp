@@ -188,7 +188,7 @@ TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
   }
 }
 
-TEST(InflateEntryTest, FullDiskReportsEachFailingChunkAndGoesOnToTheEnd) {
+TEST(InflateEntryTest, FullDiskIsReportedOnceAndEndsTheDecoding) {
   Bytes data = Text(4 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
@@ -197,13 +197,15 @@ TEST(InflateEntryTest, FullDiskReportsEachFailingChunkAndGoesOnToTheEnd) {
   run.outFile.error = ENOSPC;
   EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
 
-  // Chunk 2 fills the disk; chunks 3 and 4 write nothing.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(3, kDiskFull));
-  EXPECT_EQ(run.host.writes.size(), 4u);
+  // Chunk 2 fills the disk and decoding ends there; the rest is charged at once.
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kDiskFull});
+  EXPECT_EQ(run.host.writes.size(), 2u);
   EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + kInflateChunk + 1000));
   EXPECT_EQ(run.host.extractedCount, 0);
-  EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
   EXPECT_EQ(run.host.counters.RunRemaining, 0);
+  EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
+  ASSERT_FALSE(run.host.progress.empty());
+  EXPECT_EQ(run.host.progress.back().byFile, 100);
 }
 
 TEST(InflateEntryTest, ShortWritesAreReportedAndDecodingGoesOn) {

@@ -159,7 +159,7 @@ TEST(UnshrinkTest, CancelledRunOnlyReportsAndStops) {
   EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kUserCanceled});
 }
 
-TEST(UnshrinkTest, AFullDiskIsShownOnceAndTheLastWriteRaisesPastTheDecoder) {
+TEST(UnshrinkTest, AFullDiskIsShownOnceAndEndsTheEntry) {
   ShrinkWriter w;
   w.Literals("a");
   for (uint32_t code = 257; code <= 600; ++code) {
@@ -170,9 +170,9 @@ TEST(UnshrinkTest, AFullDiskIsShownOnceAndTheLastWriteRaisesPastTheDecoder) {
   run.sink.capacity = 100;  // ENOSPC after 100 bytes
   run.Run(1, w.Bytes(), 40000);
   EXPECT_EQ(run.shown, std::vector<std::string>{"Disk full"});
-  EXPECT_EQ(run.finalRaise, "Disk full");  // the same buffer, tried again
-  ASSERT_EQ(run.host.writes.size(), 2u);
-  EXPECT_EQ(run.host.writes[1].count, 32768);
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kDiskFull});
+  EXPECT_EQ(run.finalRaise, "");  // the buffer in hand is not tried again
+  EXPECT_EQ(run.host.writes.size(), 1u);
   EXPECT_EQ(run.output.size(), 100u);
 }
 

@@ -1,7 +1,13 @@
-// Hostile archives: entries whose declared size lies.
+// Hostile archives and hostile places: entries whose declared size lies, a disk that fills up.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 
 #include "archive/unzip/extraction_support.h"
+#include "platform/file_system.h"
+#include "platform/ui_hooks.h"
 
 namespace velmaret {
 namespace {
@@ -91,6 +97,106 @@ TEST(HostileArchiveTest, AnEntryDecodingToAnotherSizeThanDeclaredFailsItsCheck) 
   EXPECT_EQ(x.reports[0].fileName, x.Out("e"));
   EXPECT_EQ(x.Content("e"), text);
   EXPECT_EQ(x.Content("after"), "after");
+}
+
+// A folder with little room left: a small tmpfs mounted there, filled up to the last few
+// kilobytes, where the tests may mount one (as root in CI); otherwise a file-size limit of as
+// many bytes, with SIGXFSZ ignored, so that a write beyond it fails with EFBIG.
+class LittleRoom {
+ public:
+  static constexpr int64_t kRoom = 8192;
+
+  explicit LittleRoom(const std::string& folder) : folder_(folder) {
+    ForceDirectories(folder_);
+    mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    if (mounted_) {
+      struct statvfs fs {};
+      statvfs(folder_.c_str(), &fs);
+      const int64_t free = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_bsize);
+      test::WriteFile(folder_ + "/.filler", Bytes(static_cast<size_t>(free - kRoom), 'f'));
+    } else {
+      getrlimit(RLIMIT_FSIZE, &savedLimit_);
+      struct rlimit limit = savedLimit_;
+      limit.rlim_cur = kRoom;
+      setrlimit(RLIMIT_FSIZE, &limit);
+      savedHandler_ = signal(SIGXFSZ, SIG_IGN);
+    }
+  }
+  ~LittleRoom() {
+    if (mounted_) {
+      umount(folder_.c_str());
+    } else {
+      setrlimit(RLIMIT_FSIZE, &savedLimit_);
+      signal(SIGXFSZ, savedHandler_);
+    }
+  }
+  LittleRoom(const LittleRoom&) = delete;
+  LittleRoom& operator=(const LittleRoom&) = delete;
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+  struct rlimit savedLimit_ {};
+  void (*savedHandler_)(int) = SIG_DFL;
+};
+
+TEST(HostileArchiveTest, AFullDiskIsReportedOnceAndEndsTheEntryForEveryMethod) {
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += "line " + std::to_string(i) + "\n";
+  struct Case {
+    std::string what;
+    Bytes archive;
+    std::string entry;
+    bool shown;  // the message box: every method but deflate shows it
+  } cases[] = {
+      {"stored", ZipBuilder().Add("e", std::string(100000, 's')).Build(), "e", true},
+      {"deflated", ZipBuilder().Add("e", text, 8).Build(), "e", false},
+      {"shrunk", ReadFile(test::FixturePath("legacy/big_shrink.zip")), "big/journal.txt", true},
+      {"reduced", ReadFile(test::FixturePath("legacy/hw_reduce1.zip")), "sizes/s32768.bin", true},
+      {"imploded", ReadFile(test::FixturePath("legacy/big_implode.zip")), "big/journal.txt", true},
+      {"deflate64", ReadFile(test::FixturePath("legacy/7z_deflate64.zip")), "data/fill_ff_100k.bin",
+       true},
+  };
+  test::TempDir work;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::WriteFile(work / "a.zip", c.archive);
+    std::vector<std::string> events;
+    std::vector<std::string> boxes;
+    GetUiHooks().showMessage = [&](const std::string& m) { boxes.push_back(m); };
+    int32_t count;
+    {
+      LittleRoom room(work / "full");
+      TUnJar unZip(nullptr);
+      unZip.OnError = [&](TZipCommon*, const std::string&, const std::string& extended,
+                          const std::string&, int32_t code) {
+        events.push_back(std::to_string(code) + (code == kDiskFull ? " " + extended : ""));
+      };
+      unZip.OnProgress = [&](TZipCommon*, uint8_t, uint8_t) { events.push_back("progress"); };
+      unZip.SetArchiveFile(work / "a.zip");
+      unZip.SetFileSpec({c.entry});
+      unZip.SetExtractDir(work / "full");
+      count = unZip.Extract();
+      // The partial file stays, cut where the room ended.
+      struct stat st {};
+      EXPECT_EQ(stat((work / ("full/" + c.entry)).c_str(), &st), 0);
+      EXPECT_LE(st.st_size, LittleRoom::kRoom);
+    }
+    GetUiHooks().showMessage = nullptr;
+    EXPECT_EQ(count, 0);
+    // One report of the full disk naming the output file; decoding ends there (one progress
+    // step at most for the entry's end), and the entry goes to its end check.
+    const std::string full = std::to_string(kDiskFull) + " " + work / ("full/" + c.entry);
+    auto at = std::find(events.begin(), events.end(), full);
+    ASSERT_NE(at, events.end());
+    EXPECT_EQ(std::count(events.begin(), events.end(), full), 1);
+    std::vector<std::string> after(at + 1, events.end());
+    after.erase(std::remove(after.begin(), after.end(), "progress"), after.end());
+    EXPECT_EQ(after, std::vector<std::string>{std::to_string(kCrcCheckFailed)});
+    EXPECT_LE(std::count(at, events.end(), "progress"), 1);
+    EXPECT_EQ(boxes, c.shown ? std::vector<std::string>{"Disk full"} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

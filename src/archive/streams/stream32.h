@@ -54,6 +54,10 @@ class TStream32 {
   std::function<void(TStream32&)> OnStreamRead;
 };
 
+// Reads up to count bytes at pos. A position that cannot be reached reads nothing, so a failed
+// seek shows as a short read and never as a read somewhere else.
+int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
+
 // A stream over a file descriptor. Small reads are served from a read-ahead buffer, so walking
 // many small records costs one system call per buffer, not one per record. The stream starts at
 // the handle's current offset; from then on it reads and writes at its own position, so the

@@ -2,7 +2,10 @@
 
 namespace velmaret {
 
-TUnZip::TUnZip(TComponent* owner) : TUnBase(owner) {}
+TUnZip::TUnZip(TComponent* owner)
+    : TUnBase(owner), notifyExclude_([this](const std::string& name) {
+        if (OnExcludeFile) OnExcludeFile(this, name);
+      }) {}
 
 TUnZip::~TUnZip() = default;
 

@@ -99,8 +99,6 @@ int64_t TZipCommon::ReadBlock(TStream32& stream, uint8_t* buffer, bool /*deciphe
   } catch (const EReadError&) {
     n = 0;
   }
-  // Deciphering belongs to the entry-decryption subsystem, which this build does not have:
-  // enciphered entries never reach the decoders.
   if (crcKind == kCrc32 && n > 0)
     counters_.RunningCrc32 = UpdateCrc32(counters_.RunningCrc32, buffer, n);
   return n;

@@ -65,13 +65,11 @@ class TPullInput {
   // Writes the first n bytes of the window; true when all were written.
   bool FlushWindow(size_t n);
 
-  bool Exhausted() const { return exhausted_; }
   bool ByteOverrun() const { return byteOverrun_; }
   bool Cancelled() const { return cancel_; }
   int64_t UncompressedLeft() const { return uncompressedLeft_; }
   const TEntryInfo& Entry() const { return entry_; }
   uint8_t* Window() { return window_.get(); }
-  size_t WindowSize() const { return windowSize_; }
   // Window index at which the output reaches the entry's declared size (at most the window
   // size): no decoder writes beyond that size.
   size_t StopIndex() const {

@@ -47,8 +47,7 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   if (i < 1) return 0;
 
   dir_.FoundHeaders = {THeaderType::htEnding};
-  // Masked records would be unmasked by the decryption subsystem, which this build lacks: their
-  // bytes are used as read.
+  // Masked records are used as read.
   dir_.Locator.ClearSignature();
   dir_.EndRecord64.ClearSignature();
   bool hasLocator = false;

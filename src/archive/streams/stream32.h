@@ -36,9 +36,7 @@ class TStream32 {
   // Moves the position (origin soFromBeginning, soFromCurrent or soFromEnd) and returns the new
   // position, or -1 when the position cannot be set (it then stays where it was).
   virtual int64_t Seek(int64_t offset, int origin) = 0;
-  int32_t Seek32(int32_t offset, int origin) { return static_cast<int32_t>(Seek(offset, origin)); }
   virtual void SetSize(int64_t size);
-  void SetSize32(int32_t size) { SetSize(static_cast<int64_t>(size)); }
   virtual int64_t CopyFromStream(TStream32& source, int64_t count);
   // errno of the last failed write (0 when the last write succeeded or the stream cannot tell).
   virtual int LastWriteError() const { return 0; }
@@ -104,7 +102,8 @@ class TFileStream32 : public THandleStream32 {
 };
 
 // A file stream that lowers a run's count of bytes still to read and notifies after every read
-// while that count is above 0.
+// while that count is above 0. The interface names it for the further volumes of a split archive;
+// nothing here opens one (see TZipCommon).
 class TTempFileStream : public TFileStream32 {
  public:
   TTempFileStream(int64_t& runRemaining, uint32_t mode, const std::string& path);

@@ -73,7 +73,6 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
     } else if (dir_.EncryptionKind == 0) {
       dir_.EncryptionKind = 4;
     }
-    // Entries cannot be deciphered in this build: the password step always fails.
     if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
   }
 
@@ -110,7 +109,7 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
             local.SetCrc32(record_.Crc32);
           DecodeEntry(stream);
           if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
-            crc = 1;  // the authentication code cannot be checked in this build
+            crc = 1;  // no authentication check passes
           else
             crc ^= 0xFFFFFFFFu;
         }

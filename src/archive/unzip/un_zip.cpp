@@ -11,7 +11,7 @@ TUnZip::~TUnZip() = default;
 
 void TUnZip::ProcessArchive(TStream32* stream) {
   if (!stream) return;
-  // A spanned archive needs its disk reader, which this build does not have: nothing is read.
+  // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;
   TUnBaseHeaderObj list;
   headerList_ = &list;

@@ -54,6 +54,7 @@ class TUnZip : public TUnBase {
 
   // --- extracting the listed entries
   void ExtractListed(TStream32& stream, bool directoryForm);
+  // index, the entry's place in the header list, is named by the interface; nothing here uses it.
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
   bool OpenOutputFile(const std::string& path, TStream32& archive);

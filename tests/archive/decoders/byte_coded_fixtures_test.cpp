@@ -7,17 +7,18 @@
 #include "archive/decoders/zip_members.h"
 #include "byte_coded_run.h"
 #include "support/legacy_manifest.h"
+#include "support/sha256.h"
 #include "support/test_support.h"
 
 namespace velmaret {
 namespace {
 
-using ByteVector = test::ByteVector;
+using test::Bytes;
 
 struct Decoded {
   test::LegacyManifestLine line;
   test::TZipMember entry;
-  ByteVector output;
+  Bytes output;
   uint32_t crc = 0;
   std::vector<std::string> shown;
   std::string finalRaise;

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "archive/unzip/extraction_support.h"
-#include "byte_coded_support.h"
 #include "platform/ui_hooks.h"
 #include "support/legacy_manifest.h"
+#include "support/sha256.h"
 
 namespace velmaret {
 namespace {
@@ -32,7 +32,7 @@ struct ArchiveRun {
   std::vector<int32_t> codes;
   std::vector<std::string> shown;
   std::map<std::string, bool> crcPass;  // OnEnd by entry name
-  std::map<std::string, test::ByteVector> files;
+  std::map<std::string, test::Bytes> files;
 };
 
 std::map<std::string, ArchiveRun> ExtractLegacyArchives() {

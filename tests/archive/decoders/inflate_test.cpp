@@ -170,54 +170,56 @@ TEST(InflateEntryTest, DamagedDataEndsTheEntryQuietly) {
 TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
   Bytes data = Text(3 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
-  {
+  for (auto hook : {&FakeDecodeHost::onProcessMessages, &FakeDecodeHost::onProgress}) {
     Archive archive(deflated);
     InflateRun run;
-    run.host.onProcessMessages = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
-    run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
-    EXPECT_EQ(run.outFile.Bytes(), data);
-    EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
-  }
-  {
-    Archive archive(deflated);
-    InflateRun run;
-    run.host.onProgress = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
+    run.host.*hook = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
     run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
     EXPECT_EQ(run.outFile.Bytes(), data);
     EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
   }
 }
 
-TEST(InflateEntryTest, FullDiskReportsEachFailingChunkAndGoesOnToTheEnd) {
-  Bytes data = Text(4 * kInflateChunk);
+struct FailingOutputCase {
+  const char* name;
+  size_t size;
+  int64_t capacity;  // the bytes the output takes
+  int error;
+  std::vector<int32_t> codes;
+  size_t writes;
+};
+void PrintTo(const FailingOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class InflateFailingOutputTest : public ::testing::TestWithParam<FailingOutputCase> {};
+
+TEST_P(InflateFailingOutputTest, ReportsEachFailingChunkAndGoesOnToTheEnd) {
+  const FailingOutputCase& c = GetParam();
+  Bytes data = Text(c.size);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
-  run.outFile.capacity = kInflateChunk + 1000;
-  run.outFile.error = ENOSPC;
+  run.outFile.capacity = c.capacity;
+  run.outFile.error = c.error;
   EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
 
-  // Chunk 2 fills the disk; chunks 3 and 4 write nothing.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(3, kDiskFull));
-  EXPECT_EQ(run.host.writes.size(), 4u);
-  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + kInflateChunk + 1000));
+  EXPECT_EQ(run.host.ErrorCodes(), c.codes);
+  EXPECT_EQ(run.host.writes.size(), c.writes);
+  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + c.capacity));
   EXPECT_EQ(run.host.extractedCount, 0);
   EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
   EXPECT_EQ(run.host.counters.RunRemaining, 0);
 }
 
-TEST(InflateEntryTest, ShortWritesAreReportedAndDecodingGoesOn) {
-  Bytes data = Text(2 * kInflateChunk + 100);
-  Bytes deflated = test::DeflateRaw(data);
-  Archive archive(deflated);
-  InflateRun run;
-  run.outFile.capacity = 0;
-  run.outFile.error = EIO;
-  EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
-  // Each chunk: the short write's report, then the raise of a write that wrote nothing.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(6, kErrorWritingFile));
-  EXPECT_EQ(run.host.writes.size(), 3u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, InflateFailingOutputTest,
+    ::testing::Values(
+        // Chunk 2 fills the disk; chunks 3 and 4 write nothing.
+        FailingOutputCase{"FullDisk", 4 * kInflateChunk, kInflateChunk + 1000, ENOSPC,
+                          std::vector<int32_t>(3, kDiskFull), 4},
+        // Each chunk: the short write's report, then the raise of a write that wrote nothing.
+        FailingOutputCase{"ShortWrites", 2 * kInflateChunk + 100, 0, EIO,
+                          std::vector<int32_t>(6, kErrorWritingFile), 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InflateEntryTest, CancelStopsBeforeTheNextChunk) {
   Bytes data = Text(3 * kInflateChunk);

@@ -51,10 +51,6 @@ constexpr bool IsZipFamily(TArcType t) {
   return t == TArcType::atJar || t == TArcType::atJarExe || t == TArcType::atZip ||
          t == TArcType::atZipExe;
 }
-// The ZIP family together with the spanned and multi-volume kinds.
-constexpr bool IsZipKind(TArcType t) {
-  return IsZipFamily(t) || t == TArcType::atZipDS || t == TArcType::atZipMV;
-}
 constexpr bool IsMultiVolume(TArcType t) {
   return t == TArcType::atZipDS || t == TArcType::atZipMV;
 }
@@ -72,7 +68,6 @@ class THeaderTypeState {
     for (THeaderType m : members) Include(m);
   }
   constexpr void Include(THeaderType m) { bits_ |= Bit(m); }
-  constexpr void Exclude(THeaderType m) { bits_ &= static_cast<uint8_t>(~Bit(m)); }
   constexpr bool Contains(THeaderType m) const { return (bits_ & Bit(m)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr void Clear() { bits_ = 0; }

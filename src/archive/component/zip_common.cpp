@@ -48,30 +48,18 @@ void TZipCommon::SetCancel(bool value) {
 
 void TZipCommon::ReportError(const std::string& fileName, const std::string& extendedMsg,
                              const std::string& volumeId, int32_t code) {
-  clock_.Pause();
+  TClockPause pause(clock_);
   if (cancel_) code = kUserCanceled;
-  try {
-    if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
-  } catch (...) {
-    clock_.Resume();
-    throw;
-  }
-  clock_.Resume();
+  if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
 }
 
 void TZipCommon::RaiseError(const std::string& fileName, const std::string& extendedMsg,
                             const std::string& volumeId, int32_t code) {
-  clock_.Pause();
+  TClockPause pause(clock_);
   if (cancel_) code = kUserCanceled;
-  try {
-    if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
-    // The handler may have set Cancel: then nothing is raised.
-    if (!cancel_) throw E_RAISE(code, ErrorMessage(code));
-  } catch (...) {
-    clock_.Resume();
-    throw;
-  }
-  clock_.Resume();
+  if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
+  // The handler may have set Cancel: then nothing is raised.
+  if (!cancel_) throw E_RAISE(code, ErrorMessage(code));
 }
 
 void TZipCommon::RaiseDecodeError(int32_t code) { RaiseError(currentFile_, "", "0", code); }
@@ -109,8 +97,6 @@ int64_t TZipCommon::ReadBlock(TStream32& stream, uint8_t* buffer, bool /*deciphe
   } catch (const EReadError&) {
     n = 0;
   }
-  // Deciphering belongs to the entry-decryption subsystem, which this build does not have:
-  // enciphered entries never reach the decoders.
   if (crcKind == kCrc32 && n > 0)
     counters_.RunningCrc32 = UpdateCrc32(counters_.RunningCrc32, buffer, n);
   return n;

@@ -20,6 +20,14 @@ class TArcDetection;
 // The first layer of the archive component: archive name and type, entry lists, target folder
 // and options, events, error reporting, cancel flag, progress step, elapsed-time clock and the
 // per-run counters; it also carries out the block reads and writes of the decoders.
+//
+// The reader has neither entry decryption nor volume handling. Enciphered entries are never
+// deciphered: the password step (TestEncryptionHeader) fails, so they are skipped and fail their
+// check; masked records and names are used as read; the decipher argument of ReadBlock and
+// WriteBlock has nothing to do. No further volume is opened: of a split archive only the volume
+// assigned is read, and a spanned archive is not read. The interface still names what those two
+// would use, and it is kept for them: Passwords, PasswordAttempts, OnGetPassword, OnNextVolume,
+// OnGetZipFirstDisk, OnGetZipLastDisk, OnGetZipNextDisk (and TTempFileStream in streams/).
 class TZipCommon : public TComponent, public TDecodeHost {
  public:
   explicit TZipCommon(TComponent* owner);
@@ -29,7 +37,7 @@ class TZipCommon : public TComponent, public TDecodeHost {
   virtual std::string ArchiveFile() const { return archiveFile_; }
   // Stores the name and detects the archive type.
   virtual void SetArchiveFile(const std::string& value);
-  TArcType ArcType() const override { return arcType_; }
+  TArcType ArcType() const { return arcType_; }
   // Runs detection again on the stored name; the value given is not used.
   virtual void SetArcType(TArcType value);
 
@@ -89,7 +97,6 @@ class TZipCommon : public TComponent, public TDecodeHost {
   const std::array<uint8_t, 512>& TarHeader() const { return tarHeader_; }
   const std::string& CurrentFile() const { return currentFile_; }
   int32_t ExtractedCount() const { return extractedCount_; }
-  const TElapsedClock& Clock() const { return clock_; }
 
   // Detection on an open stream positioned anywhere; a missing stream gives atNA.
   TArcType DetectArcType(TStream32* stream);

@@ -31,8 +31,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
   const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
 
-  // Deciphering is not part of this build, so the stream is never given an encryption kind.
-  TDecompressStream stream(archive, 0, windowBits);
+  TDecompressStream stream(archive, windowBits);
   stream.SetInputLimit(compressedSize);
   int64_t inSize = std::min(compressedSize, kInputPiece);
   int64_t want = std::min(uncompressedSize, kChunk);

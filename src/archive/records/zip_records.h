@@ -19,6 +19,10 @@ inline uint64_t Le64(const uint8_t* p) {
 inline void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// A size or offset from its 32-bit header field and the high part (bits 32..47) of the extra field.
+inline uint64_t Join(uint16_t high, uint32_t low) {
+  return (static_cast<uint64_t>(high) << 32) | low;
+}
 
 // Signatures, as little-endian 32-bit values.
 constexpr uint32_t kLocalHeaderSig = 0x04034B50;
@@ -29,6 +33,18 @@ constexpr uint32_t kEndRecord26MaskedSig = 0x06055C50;
 constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 constexpr uint32_t kZip64EndRecordSig = 0x06064B50;
 constexpr uint32_t kSpanningMarkerSig = 0x08074B50;
+
+// General-purpose flags.
+constexpr uint16_t kEncipheredFlag = 0x0001;
+constexpr uint16_t kDataDescriptorFlag = 0x0008;  // CRC and sizes follow the data
+constexpr uint16_t kStrongEncryptionFlag = 0x0040;
+constexpr uint16_t kUtf8NameFlag = 0x0800;
+
+// Extra-field block IDs.
+constexpr uint16_t kZip64Block = 0x0001;
+constexpr uint16_t kStrongEncryptionBlock = 0x0017;
+constexpr uint16_t kSize64Block = 0x0064;
+constexpr uint16_t kAesBlock = 0x9901;
 
 enum class TSignatureKind { Local, Central, End };
 
@@ -86,6 +102,13 @@ struct TCentralHeader : TRecord<46> {
   void SetLocalHeaderOffset(uint32_t offset) { PutLe32(bytes.data() + 42, offset); }
 };
 
+inline bool IsLocalHeader(const TLocalHeader& header) {
+  return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
+}
+inline bool IsCentralHeader(const TCentralHeader& header) {
+  return CheckSignature(header.Signature(), TSignatureKind::Central).type == THeaderType::htCentral;
+}
+
 // End-of-central-directory record, 22 bytes.
 struct TEndRecord : TRecord<22> {
   uint16_t ThisDisk() const { return U16(4); }
@@ -123,7 +146,7 @@ struct TExtraFieldInfo {
   std::array<uint8_t, 14> StrongEncryption{};
   // Block header and up to 7 data bytes of an AES block (0x9901).
   std::array<uint8_t, 11> Aes{};
-  bool HasAes() const { return Le16(Aes.data()) == 0x9901; }
+  bool HasAes() const { return Le16(Aes.data()) == kAesBlock; }
   uint8_t AesStrength() const { return Aes[8]; }
   uint16_t AesMethod() const { return Le16(Aes.data() + 9); }
 };

@@ -47,6 +47,12 @@ int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
   return copied;
 }
 
+int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count) {
+  if (pos < 0 || count <= 0 || stream.Seek(pos, soFromBeginning) != pos) return 0;
+  int64_t n = stream.Read(buffer, count);
+  return n < 0 ? 0 : n;
+}
+
 THandleStream32::THandleStream32(int handle) : handle_(handle) {
   // A handle that cannot seek (or none) starts at 0.
   position_ = std::max<int64_t>(FileSeek(handle_, 0, soFromCurrent), 0);

@@ -36,9 +36,7 @@ class TStream32 {
   // Moves the position (origin soFromBeginning, soFromCurrent or soFromEnd) and returns the new
   // position, or -1 when the position cannot be set (it then stays where it was).
   virtual int64_t Seek(int64_t offset, int origin) = 0;
-  int32_t Seek32(int32_t offset, int origin) { return static_cast<int32_t>(Seek(offset, origin)); }
   virtual void SetSize(int64_t size);
-  void SetSize32(int32_t size) { SetSize(static_cast<int64_t>(size)); }
   virtual int64_t CopyFromStream(TStream32& source, int64_t count);
   // errno of the last failed write (0 when the last write succeeded or the stream cannot tell).
   virtual int LastWriteError() const { return 0; }
@@ -53,6 +51,10 @@ class TStream32 {
   int64_t* RemainingCounter = nullptr;
   std::function<void(TStream32&)> OnStreamRead;
 };
+
+// Reads up to count bytes at pos. A position that cannot be reached reads nothing, so a failed
+// seek shows as a short read and never as a read somewhere else.
+int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
 
 // A stream over a file descriptor. Small reads are served from a read-ahead buffer, so walking
 // many small records costs one system call per buffer, not one per record. The stream starts at
@@ -100,7 +102,8 @@ class TFileStream32 : public THandleStream32 {
 };
 
 // A file stream that lowers a run's count of bytes still to read and notifies after every read
-// while that count is above 0.
+// while that count is above 0. The interface names it for the further volumes of a split archive;
+// nothing here opens one (see TZipCommon).
 class TTempFileStream : public TFileStream32 {
  public:
   TTempFileStream(int64_t& runRemaining, uint32_t mode, const std::string& path);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/records/record_reads.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/directory_window.h"
 #include "archive/unzip/deferred_sizes.h"
@@ -11,25 +12,7 @@ namespace velmaret {
 
 namespace {
 
-constexpr uint64_t kFindWindow = 32768;
-
-bool IsLocalHeader(const TLocalHeader& header) {
-  return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
-}
-
-bool IsCentralHeader(const TCentralHeader& header) {
-  return CheckSignature(header.Signature(), TSignatureKind::Central).type == THeaderType::htCentral;
-}
-
-// Reads a record at pos (cleared first); the number of bytes read.
-template <class Record>
-int64_t ReadRecordAt(TStream32& stream, int64_t pos, Record& record) {
-  record.Clear();
-  if (pos < 0 || stream.Seek(pos, soFromBeginning) != pos) return 0;
-  return stream.Read(record.data(), Record::kSize);
-}
-
-uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
+constexpr int64_t kFindWindow = 32768;
 
 // Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
 // what the total can hold, so it stops at its largest value.
@@ -43,18 +26,41 @@ void AddToTotal(int64_t& total, uint64_t size) {
 
 }  // namespace
 
+bool TUnZip::EntrySelected(const std::string& name) {
+  return IsEntrySelected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
+}
+
+bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
+                       uint32_t dosDateTime, uint16_t flags, uint64_t uncompressedSize) {
+  if (!headerList_->Add(record, central)) return false;
+  const auto when = static_cast<int32_t>(dosDateTime);
+  if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
+  AddToTotal(counters_.TotalUncompressed, uncompressedSize);
+  if (flags & kEncipheredFlag) {
+    const TExtraFieldInfo& extra = dir_.Extra;
+    if (!central) {
+      // The scan knows the AES strength of the entry's own block; any other is traditional.
+      const uint8_t strength = extra.HasAes() ? extra.AesStrength() : 0;
+      dir_.EncryptionKind = strength != 0 ? strength : 4;
+    } else if (extra.LastBlockId == kStrongEncryptionBlock) {
+      dir_.EncryptionKind = static_cast<uint8_t>(extra.StrongEncryption[6] - 13);
+    } else if (extra.LastBlockId == kAesBlock) {
+      dir_.EncryptionKind = extra.AesStrength();
+    } else if (dir_.EncryptionKind == 0) {
+      dir_.EncryptionKind = 4;
+    }
+  }
+  return true;
+}
+
 uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
   std::vector<uint8_t> window(kFindWindow);
-  int64_t from = static_cast<int64_t>(offset + 1);
-  int64_t n = stream.Seek(from, soFromBeginning) == from
-                  ? stream.Read(window.data(), static_cast<int64_t>(kFindWindow))
-                  : 0;
+  const auto from = static_cast<int64_t>(offset + 1);
+  const int64_t n = ReadAt(stream, from, window.data(), kFindWindow);
   for (int64_t b = 0; b + 4 <= n; ++b) {
     if (CheckSignature(Le32(window.data() + b), TSignatureKind::Local).type != THeaderType::htLocal)
       continue;
-    if (ReadRecordAt(stream, from + b, dir_.LocalHeader) == TLocalHeader::kSize &&
-        IsLocalHeader(dir_.LocalHeader))
-      return static_cast<uint32_t>(b + 1);
+    if (ReadLocalHeader(stream, from + b, dir_.LocalHeader)) return static_cast<uint32_t>(b + 1);
   }
   stream.Seek(static_cast<int64_t>(offset + TLocalHeader::kSize), soFromBeginning);
   return 0;
@@ -66,9 +72,6 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   // stream itself.
   TDirectoryWindow directory(stream);
   const bool multiVolume = IsMultiVolume(arcType_);
-  const std::function<void(const std::string&)> onExclude = [this](const std::string& name) {
-    if (OnExcludeFile) OnExcludeFile(this, name);
-  };
 
   // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
   // leaves the 22-byte copy cleared) has one.
@@ -89,7 +92,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
       ReadExtraField(directory, central.ExtraLength(), TExtraFieldMode::Central);
       ConvertEntryName(entryName_, central.Flags(), dir_.StoredName);
 
-      if (IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_, onExclude)) {
+      if (EntrySelected(dir_.StoredName)) {
         TEntryRecord record;
         record.ExternalAttr = central.ExternalAttr();
         record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);
@@ -110,9 +113,8 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
           good = false;
         } else if (!multiVolume) {
-          auto at = static_cast<int64_t>(record.LocalHeaderOffset);
-          good = ReadRecordAt(stream, at, dir_.LocalHeader) == TLocalHeader::kSize &&
-                 IsLocalHeader(dir_.LocalHeader);
+          good = ReadLocalHeader(stream, static_cast<int64_t>(record.LocalHeaderOffset),
+                                 dir_.LocalHeader);
           if (!good && index == 0) {
             delta = FindLocalHeader(stream, record.LocalHeaderOffset);
             if (delta != 0) {
@@ -124,19 +126,9 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           if (!good) ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
         }
 
-        if (good && headerList_->Add(record, &central)) {
-          int32_t when = static_cast<int32_t>(central.DosDateTime());
-          if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
-          AddToTotal(counters_.TotalUncompressed, record.UncompressedSize);
-          if (central.Flags() & 1) {
-            if (dir_.Extra.LastBlockId == 0x0017)
-              dir_.EncryptionKind = static_cast<uint8_t>(dir_.Extra.StrongEncryption[6] - 13);
-            else if (dir_.Extra.LastBlockId == 0x9901)
-              dir_.EncryptionKind = dir_.Extra.AesStrength();
-            else if (dir_.EncryptionKind == 0)
-              dir_.EncryptionKind = 4;
-          }
-        }
+        if (good)
+          ListEntry(record, &central, central.DosDateTime(), central.Flags(),
+                    record.UncompressedSize);
       }
       if (cancel_) break;
       headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
@@ -191,7 +183,7 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
   // Sizes deferred to a data descriptor: the descriptor after the data tells them, and the next
   // header follows it. Without one the scan ends after this entry.
   TDeferredSizes deferred;
-  if ((local.Flags() & 8) &&
+  if ((local.Flags() & kDataDescriptorFlag) &&
       FindDeferredSizes(stream, dataStart, local.Method(), compressed, uncompressed, deferred)) {
     record.SizesKnown = true;
     record.Crc32 = deferred.Crc32;
@@ -199,20 +191,8 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
     record.UncompressedSize = uncompressed = deferred.UncompressedSize;
     next = deferred.Next;
   }
-  if (!dir_.StoredName.empty() &&
-      IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_,
-                      [this](const std::string& name) {
-                        if (OnExcludeFile) OnExcludeFile(this, name);
-                      }) &&
-      headerList_->Add(record, nullptr)) {
-    int32_t when = static_cast<int32_t>(local.DosDateTime());
-    if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
-    AddToTotal(counters_.TotalUncompressed, uncompressed);
-    if (local.Flags() & 1) {
-      uint8_t strength = dir_.Extra.HasAes() ? dir_.Extra.AesStrength() : 0;
-      dir_.EncryptionKind = strength != 0 ? strength : 4;
-    }
-  }
+  if (!dir_.StoredName.empty() && EntrySelected(dir_.StoredName))
+    ListEntry(record, nullptr, local.DosDateTime(), local.Flags(), uncompressed);
   return true;
 }
 

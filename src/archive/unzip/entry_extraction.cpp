@@ -1,5 +1,6 @@
 // The extraction pass over the listed entries and the steps of one entry: ExtractListed,
 // ExtractEntry, BeginEntry (events and overwrite rules), EndEntry (the end check) and SkipEntry.
+#include "archive/records/record_reads.h"
 #include "archive/unzip/un_zip.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -7,11 +8,6 @@
 namespace velmaret {
 
 namespace {
-
-constexpr uint16_t kEncipheredFlag = 0x0001;
-constexpr uint16_t kStrongEncryptionFlag = 0x0040;
-
-uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
 // A value the end check never accepts for the expected CRC.
 uint32_t FailingCrc(uint32_t expected) { return expected ^ 1u; }
@@ -31,11 +27,7 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
     record_ = headerList_->Record(i);
     if (arcType_ == TArcType::atZipMV && record_.DiskNumber + 1 != lastVolume) break;
 
-    auto at = static_cast<int64_t>(record_.LocalHeaderOffset);
-    local.Clear();
-    if (at < 0 || stream.Seek(at, soFromBeginning) != at ||
-        stream.Read(local.data(), TLocalHeader::kSize) != TLocalHeader::kSize ||
-        CheckSignature(local.Signature(), TSignatureKind::Local).type != THeaderType::htLocal) {
+    if (!ReadLocalHeader(stream, static_cast<int64_t>(record_.LocalHeaderOffset), local)) {
       // The header was checked when the entry was listed; it is gone only in a file that
       // changed since, or in a volume whose offsets were not checked.
       ReportError("", "", currentVolumeName_, kBadLocalHeaderOffset);
@@ -81,7 +73,6 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
     } else if (dir_.EncryptionKind == 0) {
       dir_.EncryptionKind = 4;
     }
-    // Entries cannot be deciphered in this build: the password step always fails.
     if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
   }
 
@@ -119,7 +110,7 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
             local.SetCrc32(record_.Crc32);
           const bool decoded = DecodeEntry(stream);
           if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
-            crc = 1;  // the authentication code cannot be checked in this build
+            crc = 1;  // no authentication check passes
           else
             crc ^= 0xFFFFFFFFu;
           // An entry that decodes to another size than it declares fails its check as a CRC

@@ -9,13 +9,6 @@ namespace velmaret {
 
 namespace {
 
-constexpr uint16_t kUtf8NameFlag = 0x0800;
-
-constexpr uint16_t kZip64Block = 0x0001;
-constexpr uint16_t kStrongEncryptionBlock = 0x0017;
-constexpr uint16_t kSize64Block = 0x0064;
-constexpr uint16_t kAesBlock = 0x9901;
-
 void Skip(TStream32& stream, int64_t count) {
   if (count > 0) stream.Seek(count, soFromCurrent);
 }

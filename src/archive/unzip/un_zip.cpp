@@ -2,13 +2,16 @@
 
 namespace velmaret {
 
-TUnZip::TUnZip(TComponent* owner) : TUnBase(owner) {}
+TUnZip::TUnZip(TComponent* owner)
+    : TUnBase(owner), notifyExclude_([this](const std::string& name) {
+        if (OnExcludeFile) OnExcludeFile(this, name);
+      }) {}
 
 TUnZip::~TUnZip() = default;
 
 void TUnZip::ProcessArchive(TStream32* stream) {
   if (!stream) return;
-  // A spanned archive needs its disk reader, which this build does not have: nothing is read.
+  // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;
   TUnBaseHeaderObj list;
   headerList_ = &list;

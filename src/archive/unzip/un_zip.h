@@ -40,6 +40,13 @@ class TUnZip : public TUnBase {
 
   // --- listing the entries
   int ReadDirectory(TStream32& stream);
+  // IsEntrySelected with the component's lists; OnExcludeFile hears of exclusions.
+  bool EntrySelected(const std::string& name);
+  // Adds a selected entry to the header list (with its central header when the directory is
+  // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
+  // could not be stored.
+  bool ListEntry(const TEntryRecord& record, const TCentralHeader* central, uint32_t dosDateTime,
+                 uint16_t flags, uint64_t uncompressedSize);
   // After no local header was found at offset: the distance to the next one within 32768 bytes
   // (the local-header buffer then holds it), or 0.
   uint32_t FindLocalHeader(TStream32& stream, uint64_t offset);
@@ -47,6 +54,7 @@ class TUnZip : public TUnBase {
 
   // --- extracting the listed entries
   void ExtractListed(TStream32& stream, bool directoryForm);
+  // index, the entry's place in the header list, is named by the interface; nothing here uses it.
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
   bool OpenOutputFile(const std::string& path, TStream32& archive);
@@ -68,6 +76,7 @@ class TUnZip : public TUnBase {
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
   std::string entryName_;                    // scratch for names read
   std::string checkedFolder_;                // the last output folder found free of links
+  std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

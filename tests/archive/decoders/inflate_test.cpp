@@ -251,56 +251,63 @@ TEST(InflateEntryTest, DamagedDataEndsTheEntryQuietly) {
 TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {
   Bytes data = Text(3 * kInflateChunk);
   Bytes deflated = test::DeflateRaw(data);
-  {
+  for (auto hook : {&FakeDecodeHost::onProcessMessages, &FakeDecodeHost::onProgress}) {
     Archive archive(deflated);
     InflateRun run;
-    run.host.onProcessMessages = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
-    run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
-    EXPECT_EQ(run.outFile.Bytes(), data);
-    EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
-  }
-  {
-    Archive archive(deflated);
-    InflateRun run;
-    run.host.onProgress = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
+    run.host.*hook = [&](FakeDecodeHost&) { archive.stream.SetPosition(3); };
     run.Inflate(archive, DeflatedEntry(deflated.size(), data.size()));
     EXPECT_EQ(run.outFile.Bytes(), data);
     EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
   }
 }
 
-TEST(InflateEntryTest, FullDiskIsReportedOnceAndEndsTheDecoding) {
-  Bytes data = Text(4 * kInflateChunk);
+struct FailingOutputCase {
+  const char* name;
+  size_t size;
+  int64_t capacity;  // the bytes the output takes
+  int error;
+  std::vector<int32_t> codes;
+  size_t writes;
+  size_t progress;  // progress calls
+};
+void PrintTo(const FailingOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class InflateFailingOutputTest : public ::testing::TestWithParam<FailingOutputCase> {};
+
+TEST_P(InflateFailingOutputTest, ReportsTheFailingWritesAndChargesTheWholeEntry) {
+  const FailingOutputCase& c = GetParam();
+  Bytes data = Text(c.size);
   Bytes deflated = test::DeflateRaw(data);
   Archive archive(deflated);
   InflateRun run;
-  run.outFile.capacity = kInflateChunk + 1000;
-  run.outFile.error = ENOSPC;
+  run.outFile.capacity = c.capacity;
+  run.outFile.error = c.error;
   EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
 
-  // Chunk 2 fills the disk and decoding ends there; the rest is charged at once.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kDiskFull});
-  EXPECT_EQ(run.host.writes.size(), 2u);
-  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + kInflateChunk + 1000));
+  EXPECT_EQ(run.host.ErrorCodes(), c.codes);
+  EXPECT_EQ(run.host.writes.size(), c.writes);
+  EXPECT_EQ(run.outFile.Bytes(), Bytes(data.begin(), data.begin() + c.capacity));
   EXPECT_EQ(run.host.extractedCount, 0);
   EXPECT_EQ(run.host.counters.RunRemaining, 0);
   EXPECT_EQ(run.host.counters.UncompressedLeft, 0);
-  ASSERT_FALSE(run.host.progress.empty());
-  EXPECT_EQ(run.host.progress.back().byFile, 100);
+  // A full disk ends the decoding with the rest charged and reported; chunks that wrote nothing
+  // report no progress.
+  EXPECT_EQ(run.host.progress.size(), c.progress);
+  if (!run.host.progress.empty()) {
+    EXPECT_EQ(run.host.progress.back().byFile, 100);
+  }
 }
 
-TEST(InflateEntryTest, ShortWritesAreReportedAndDecodingGoesOn) {
-  Bytes data = Text(2 * kInflateChunk + 100);
-  Bytes deflated = test::DeflateRaw(data);
-  Archive archive(deflated);
-  InflateRun run;
-  run.outFile.capacity = 0;
-  run.outFile.error = EIO;
-  EXPECT_NO_THROW(run.Inflate(archive, DeflatedEntry(deflated.size(), data.size())));
-  // Each chunk: the short write's report, then the raise of a write that wrote nothing.
-  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>(6, kErrorWritingFile));
-  EXPECT_EQ(run.host.writes.size(), 3u);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, InflateFailingOutputTest,
+    ::testing::Values(
+        // Chunk 2 fills the disk and decoding ends there: the 8 steps of chunk 1, then the rest.
+        FailingOutputCase{"FullDisk", 4 * kInflateChunk, kInflateChunk + 1000, ENOSPC,
+                          std::vector<int32_t>{kDiskFull}, 2, 9},
+        // Each chunk: the short write's report, then the raise of a write that wrote nothing.
+        FailingOutputCase{"ShortWrites", 2 * kInflateChunk + 100, 0, EIO,
+                          std::vector<int32_t>(6, kErrorWritingFile), 3, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InflateEntryTest, CancelStopsBeforeTheNextChunk) {
   Bytes data = Text(3 * kInflateChunk);
@@ -319,7 +326,7 @@ TEST(DecompressStreamTest, GivesBackUnconsumedInputWhenFreed) {
   Archive archive(deflated);
   Bytes out(2000);
   {
-    TDecompressStream stream(archive.stream, 0, -15);
+    TDecompressStream stream(archive.stream, -15);
     // A read of 32768 takes the next record as well.
     EXPECT_EQ(stream.ReadChunk(out.data(), 32768, 2000), 1000);
     EXPECT_TRUE(stream.EndReached());
@@ -332,16 +339,16 @@ TEST(DecompressStreamTest, GivesBackUnconsumedInputWhenFreed) {
 TEST(DecompressStreamTest, AnswersTheInflaterStatus) {
   TMemoryStream32 empty;
   uint8_t out[16];
-  TDecompressStream noInput(empty, 0, -15);
+  TDecompressStream noInput(empty, -15);
   EXPECT_EQ(noInput.ReadChunk(out, 32768, 16), Z_BUF_ERROR);
   EXPECT_EQ(noInput.ReadChunk(out, 0, 16), Z_BUF_ERROR);
 
   TMemoryStream32 junk(Bytes(64, 0xFF));
-  TDecompressStream damaged(junk, 0, -15);
+  TDecompressStream damaged(junk, -15);
   EXPECT_EQ(damaged.ReadChunk(out, 32768, 16), Z_DATA_ERROR);
   EXPECT_EQ(damaged.ReadChunk(out, 32768, 16), Z_DATA_ERROR);
 
-  TDecompressStream badWindow(junk, 0, -99);
+  TDecompressStream badWindow(junk, -99);
   EXPECT_EQ(badWindow.ReadChunk(out, 32768, 16), Z_STREAM_ERROR);
 }
 

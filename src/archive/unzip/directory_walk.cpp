@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "archive/records/entry_spans.h"
 #include "archive/records/record_reads.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/directory_window.h"
@@ -22,6 +23,18 @@ void AddToTotal(int64_t& total, uint64_t size) {
       __builtin_add_overflow(total, static_cast<int64_t>(size), &sum))
     sum = INT64_MAX;
   total = sum;
+}
+
+// Where the span of an entry whose local header at start has just been read ends: after its
+// data, and after its data descriptor when one is really there.
+uint64_t SpanEnd(TStream32& stream, const TLocalHeader& local, uint64_t start, uint64_t compressed,
+                 uint64_t uncompressed) {
+  const uint64_t dataEnd =
+      start + TLocalHeader::kSize + local.NameLength() + local.ExtraLength() + compressed;
+  if (!(local.Flags() & kDataDescriptorFlag) || dataEnd > static_cast<uint64_t>(INT64_MAX))
+    return dataEnd;
+  return dataEnd + static_cast<uint64_t>(DescriptorLengthAt(stream, static_cast<int64_t>(dataEnd),
+                                                            compressed, uncompressed));
 }
 
 }  // namespace
@@ -80,6 +93,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
 
   const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
+  TEntrySpans spans;
   uint32_t delta = 0;
   int64_t headerPos = dir_.StartOffset;
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
@@ -123,6 +137,11 @@ int TUnZip::ReadDirectory(TStream32& stream) {
             }
           }
           if (delta != 0) central.SetLocalHeaderOffset(central.LocalHeaderOffset() + delta);
+          // An entry that shares bytes with one listed before it (entries stacked on one local
+          // header, or reaching into one another's data) is left out like a missing header.
+          good = good && spans.Take(record.LocalHeaderOffset,
+                                    SpanEnd(stream, dir_.LocalHeader, record.LocalHeaderOffset,
+                                            record.CompressedSize, record.UncompressedSize));
           if (!good) ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
         }
 

@@ -5,6 +5,9 @@
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <map>
+
 #include "archive/unzip/extraction_support.h"
 #include "platform/file_system.h"
 #include "platform/ui_hooks.h"
@@ -199,5 +202,220 @@ TEST(HostileArchiveTest, AFullDiskIsReportedOnceAndEndsTheEntryForEveryMethod) {
   }
 }
 
+// ZIP records written by hand, for archives whose entries share their bytes.
+Bytes LocalHeader(const std::string& name, uint16_t method, uint32_t crc, uint32_t compressed,
+                  uint32_t uncompressed) {
+  Bytes h;
+  test::PutLe32(h, kLocalHeaderSig);
+  test::PutLe16(h, 20);
+  test::PutLe16(h, 0);
+  test::PutLe16(h, method);
+  test::PutLe32(h, 0x52A32060);
+  test::PutLe32(h, crc);
+  test::PutLe32(h, compressed);
+  test::PutLe32(h, uncompressed);
+  test::PutLe16(h, static_cast<uint16_t>(name.size()));
+  test::PutLe16(h, 0);
+  h.insert(h.end(), name.begin(), name.end());
+  return h;
+}
+
+// A central header for the entry whose local header is local (its fields taken from there).
+Bytes CentralHeader(const Bytes& local, const std::string& name, uint32_t offset) {
+  Bytes h;
+  test::PutLe32(h, kCentralHeaderSig);
+  test::PutLe16(h, 20);
+  h.insert(h.end(), local.begin() + 4, local.begin() + 26);  // version needed .. sizes
+  test::PutLe16(h, static_cast<uint16_t>(name.size()));
+  for (int i = 0; i < 4; ++i) test::PutLe16(h, 0);  // extra, comment, disk, internal
+  test::PutLe32(h, 0);                              // external attributes
+  test::PutLe32(h, offset);
+  h.insert(h.end(), name.begin(), name.end());
+  return h;
+}
+
+// Local part, then the central headers and the end record.
+Bytes WithDirectory(Bytes zip, const std::vector<Bytes>& centrals) {
+  const auto offset = static_cast<uint32_t>(zip.size());
+  uint32_t size = 0;
+  for (const Bytes& c : centrals) {
+    zip.insert(zip.end(), c.begin(), c.end());
+    size += static_cast<uint32_t>(c.size());
+  }
+  test::PutLe32(zip, kEndRecordSig);
+  test::PutLe32(zip, 0);
+  test::PutLe16(zip, static_cast<uint16_t>(centrals.size()));
+  test::PutLe16(zip, static_cast<uint16_t>(centrals.size()));
+  test::PutLe32(zip, size);
+  test::PutLe32(zip, offset);
+  test::PutLe16(zip, 0);
+  return zip;
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A stored readme, then one local header with a deflated kernel, and 100 central headers for
+// it under different names.
+Bytes StackedBomb(const Bytes& kernel) {
+  const Bytes readme = test::ToBytes("read me");
+  Bytes zip = LocalHeader("readme.txt", 0, test::Crc32Of(readme), 7, 7);
+  std::vector<Bytes> centrals = {CentralHeader(zip, "readme.txt", 0)};
+  zip = Concat(zip, readme);
+  const Bytes deflated = test::DeflateRaw(kernel, 9);
+  const auto at = static_cast<uint32_t>(zip.size());
+  const Bytes local =
+      LocalHeader("bomb0", 8, test::Crc32Of(kernel), static_cast<uint32_t>(deflated.size()),
+                  static_cast<uint32_t>(kernel.size()));
+  zip = Concat(Concat(zip, local), deflated);
+  for (int i = 0; i < 100; ++i)
+    centrals.push_back(CentralHeader(local, "bomb" + std::to_string(i), at));
+  return WithDirectory(zip, centrals);
+}
+
+// Overlapping entries built as David Fifield's "better zip bomb" is: each entry's deflate data
+// is a stored block quoting the next entry's local header, then that entry's data, down to a
+// deflated kernel that all of them share; a stored readme comes first.
+Bytes OverlappingBomb(const Bytes& kernel, int entries) {
+  const Bytes readme = test::ToBytes("read me");
+  Bytes head = LocalHeader("readme.txt", 0, test::Crc32Of(readme), 7, 7);
+  std::vector<Bytes> centrals = {CentralHeader(head, "readme.txt", 0)};
+  head = Concat(head, readme);
+  // From the last entry back: its data (compressed) and what it decodes to.
+  Bytes data = test::DeflateRaw(kernel, 9);
+  Bytes output = kernel;
+  std::vector<Bytes> locals(static_cast<size_t>(entries));
+  for (int i = entries - 1; i >= 0; --i) {
+    const std::string name = "file" + std::to_string(i);
+    locals[static_cast<size_t>(i)] =
+        LocalHeader(name, 8, test::Crc32Of(output), static_cast<uint32_t>(data.size()),
+                    static_cast<uint32_t>(output.size()));
+    if (i == 0) break;
+    const Bytes& quoted = locals[static_cast<size_t>(i)];
+    Bytes block = {0x00};  // a stored block, not the last
+    test::PutLe16(block, static_cast<uint16_t>(quoted.size()));
+    test::PutLe16(block, static_cast<uint16_t>(~quoted.size()));
+    data = Concat(Concat(block, quoted), data);
+    output = Concat(quoted, output);
+  }
+  // Laid out: each local header, then the stored-block header that quotes the next one.
+  Bytes zip = head;
+  for (int i = 0; i < entries; ++i) {
+    const auto at = static_cast<uint32_t>(zip.size());
+    const Bytes& local = locals[static_cast<size_t>(i)];
+    centrals.push_back(CentralHeader(local, "file" + std::to_string(i), at));
+    zip = Concat(zip, local);
+    if (i + 1 < entries) {
+      Bytes block = {0x00};
+      test::PutLe16(block, static_cast<uint16_t>(locals[static_cast<size_t>(i) + 1].size()));
+      test::PutLe16(block, static_cast<uint16_t>(~locals[static_cast<size_t>(i) + 1].size()));
+      zip = Concat(zip, block);
+    }
+  }
+  zip = Concat(zip, test::DeflateRaw(kernel, 9));
+  return WithDirectory(zip, centrals);
+}
+
+TEST(HostileArchiveTest, EntriesSharingBytesWithAListedOneAreLeftOut) {
+  const Bytes kernel(1 << 20, 0);
+  struct Case {
+    std::string what;
+    Bytes archive;
+    std::vector<std::string> files;  // all that is written
+    size_t refused;                  // entries reported with 25115
+  } cases[] = {
+      {"100 entries on one local header", StackedBomb(kernel), {"bomb0", "readme.txt"}, 99},
+      {"entries reaching into one another",
+       OverlappingBomb(kernel, 10),
+       {"file0", "readme.txt"},
+       9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Extraction x;
+    EXPECT_EQ(x.Run(c.archive), 2);
+    EXPECT_EQ(x.Codes(), std::vector<int32_t>(c.refused, kBadLocalHeaderOffset));
+    EXPECT_EQ(test::ListFiles(x.Out()), c.files);
+    // The one entry extracted of the bomb decodes to the kernel (and the headers it quotes).
+    EXPECT_EQ(x.Content(c.files[1]), "read me");
+    const Bytes first = ReadFile(x.Out(c.files[0]));
+    EXPECT_GE(first.size(), kernel.size());
+    EXPECT_LT(first.size(), kernel.size() + 1000);
+  }
+  // The first refused entry is named by its stored name.
+  Extraction x;
+  x.Run(StackedBomb(Bytes(100, 'k')));
+  ASSERT_FALSE(x.reports.empty());
+  EXPECT_EQ(x.reports[0].fileName, "bomb1");
+}
+
+// Every archive among the shared fixtures, decoded where it is kept encoded: its path for the
+// component (in place, or written below dir) and its name there.
+std::vector<std::pair<std::string, std::string>> FixtureArchives(const test::TempDir& dir) {
+  std::vector<std::pair<std::string, std::string>> archives;
+  for (const std::string& rel : test::ListFiles(test::FixturePath(""))) {
+    auto endsWith = [&](const std::string& tail) {
+      return rel.size() >= tail.size() &&
+             rel.compare(rel.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (rel.back() == '/' || endsWith(".md") || endsWith(".tsv") || endsWith(".txt") ||
+        endsWith(".jad"))
+      continue;
+    std::string path = test::FixturePath(rel);
+    for (const std::string& encoding : {std::string(".uu"), std::string(".base64")}) {
+      if (!endsWith(encoding)) continue;
+      std::string name = rel.substr(0, rel.size() - encoding.size());
+      std::replace(name.begin(), name.end(), '/', '_');
+      path = dir / name;
+      test::WriteFile(path, test::ReadFixture(test::FixturePath(rel)));
+    }
+    archives.push_back({rel, path});
+  }
+  return archives;
+}
+
+// Decodes every entry to nowhere.
+class NullOutput : public TEntryOutput {
+ public:
+  TStream32* OpenEntry(const std::string&, const std::string&) override { return &sink_; }
+  bool CloseEntry(TStream32&) override { return true; }
+
+ private:
+  TNullStream32 sink_;
+};
+
+TEST(HostileArchiveTest, NoFixtureArchiveHasOverlappingEntries) {
+  // The entries that are left out as before: their local headers are not where the directory
+  // says.
+  const std::map<std::string, int> missingHeaders = {{"peers/go/inline/TestIssue10957.zip", 3}};
+  test::TempDir decoded;
+  int archives = 0;
+  for (const auto& [rel, path] : FixtureArchives(decoded)) {
+    Extraction x;
+    NullOutput output;
+    x.unZip.SetEntryOutput(&output);
+    x.RunOn(path);
+    const auto codes = x.Codes();
+    const auto it = missingHeaders.find(rel);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kBadLocalHeaderOffset),
+              it == missingHeaders.end() ? 0 : it->second)
+        << rel;
+    ++archives;
+  }
+  EXPECT_GT(archives, 300);
+
+  // Info-ZIP unzip takes its entries for overlapping ones, counting data descriptors that are
+  // not there (flag bit 3 is set, the next header follows the data): all 73 come out.
+  Extraction x;
+  EXPECT_EQ(x.RunOn(test::FixturePath("realjars2/eclipseme-mobile-trail-explorer/SiemensAPI.jar")),
+            73);
+  EXPECT_TRUE(x.reports.empty());
+  const auto files = test::ListFiles(x.Out());
+  EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                          [](const std::string& f) { return f.back() != '/'; }),
+            73);
+}
 }  // namespace
 }  // namespace velmaret

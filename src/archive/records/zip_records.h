@@ -132,6 +132,7 @@ struct TZip64Locator : TRecord<20> {
 
 // Zip64 end-of-directory record, 56-byte fixed part.
 struct TZip64EndRecord : TRecord<56> {
+  uint64_t TotalEntries() const { return U64(32); }
   uint64_t DirectorySize() const { return U64(40); }
   uint64_t DirectoryOffset() const { return U64(48); }
 };

@@ -1,4 +1,5 @@
 // Listing the entries of a run: the central-directory walk and the local-header scan.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,19 @@ uint64_t SpanEnd(TStream32& stream, const TLocalHeader& local, uint64_t start, u
     return dataEnd;
   return dataEnd + static_cast<uint64_t>(DescriptorLengthAt(stream, static_cast<int64_t>(dataEnd),
                                                             compressed, uncompressed));
+}
+
+// The central headers one after another from pos, counted up to limit.
+int64_t CountCentralHeaders(TStream32& directory, int64_t pos, int64_t limit) {
+  TCentralHeader header;
+  int64_t count = 0;
+  while (count < limit && ReadRecordAt(directory, pos, header) == TCentralHeader::kSize &&
+         IsCentralHeader(header)) {
+    ++count;
+    pos +=
+        TCentralHeader::kSize + header.NameLength() + header.ExtraLength() + header.CommentLength();
+  }
+  return count;
 }
 
 }  // namespace
@@ -79,6 +93,23 @@ uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
   return 0;
 }
 
+int64_t TUnZip::DirectoryStart(TStream32& directory, int64_t expected) {
+  const int64_t start = dir_.StartOffset;
+  if (expected <= 0) return start;
+  // The directory offset as the end record gives it, corrected as local-header offsets are (in
+  // 32 bits when it is recorded in 32 bits).
+  const bool zip64 = dir_.FoundHeaders.Contains(THeaderType::htEnding64);
+  uint64_t offset = zip64
+                        ? dir_.EndRecord64.DirectoryOffset() + dir_.OffsetCorrection
+                        : (dir_.EndRecord.DirectoryOffset() + dir_.OffsetCorrection) & 0xFFFFFFFFu;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return start;
+  const auto other = static_cast<int64_t>(offset);
+  // A directory whose size is recorded short (or long) is found at the wrong place by the
+  // end-of-archive search; its offset then names the right one.
+  if (other == start || CountCentralHeaders(directory, start, expected) >= expected) return start;
+  return CountCentralHeaders(directory, other, expected) >= expected ? other : start;
+}
+
 int TUnZip::ReadDirectory(TStream32& stream) {
   TClockPause pause(clock_);
   // The directory is read through a window of its own; the local-header checks go to the
@@ -93,9 +124,22 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
 
   const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
+  // How many central headers the end record counts: known for one pass of a 22-byte end record
+  // (with its Zip64 record, when there is one).
+  const bool countKnown =
+      passes == 1 && !multiVolume &&
+      CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding;
+  int64_t expected = -1;
+  if (countKnown) {
+    const uint64_t total = dir_.FoundHeaders.Contains(THeaderType::htEnding64)
+                               ? dir_.EndRecord64.TotalEntries()
+                               : dir_.EndRecord.TotalEntries();
+    expected = static_cast<int64_t>(std::min<uint64_t>(total, INT64_MAX));
+  }
+  int64_t walked = 0;  // central headers walked, selected or not
   TEntrySpans spans;
   uint32_t delta = 0;
-  int64_t headerPos = dir_.StartOffset;
+  int64_t headerPos = DirectoryStart(directory, expected);
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
     TCentralHeader& central = dir_.CentralHeader;
     ReadRecordAt(directory, headerPos, central);
@@ -149,6 +193,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           ListEntry(record, &central, central.DosDateTime(), central.Flags(),
                     record.UncompressedSize);
       }
+      ++walked;
       if (cancel_) break;
       headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
                    central.CommentLength();
@@ -159,6 +204,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     headerPos += TCentralHeader::kSize;
     if (cancel_) break;
   }
+  if (expected > walked && !cancel_) entriesNotFound_ = expected - walked;
   return headerList_->Count();
 }
 

@@ -10,6 +10,8 @@ TUnZip::TUnZip(TComponent* owner)
 TUnZip::~TUnZip() = default;
 
 void TUnZip::ProcessArchive(TStream32* stream) {
+  readByScan_ = false;
+  entriesNotFound_ = 0;
   if (!stream) return;
   // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;
@@ -18,6 +20,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   checkedFolder_.clear();
   try {
     if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {
+      readByScan_ = true;
       if (ScanLocalHeaders(*stream) > 0) ExtractListed(*stream, false);
     } else {
       if (ReadDirectory(*stream) > 0) ExtractListed(*stream, true);

@@ -25,6 +25,14 @@ class TUnZip : public TUnBase {
   explicit TUnZip(TComponent* owner);
   ~TUnZip() override;
 
+  // --- what the last run found of a damaged directory (both are cleared when a run starts)
+  // True when the run listed its entries by scanning the local headers: the archive had no
+  // usable central directory.
+  bool ReadByScan() const { return readByScan_; }
+  // How many of the entries that the end record counts the directory walk did not find, in
+  // whichever reading of the directory it kept; 0 when it found them all.
+  int64_t EntriesNotFound() const { return entriesNotFound_; }
+
  protected:
   void ProcessArchive(TStream32* stream) override;
 
@@ -40,6 +48,10 @@ class TUnZip : public TUnBase {
 
   // --- listing the entries
   int ReadDirectory(TStream32& stream);
+  // Where the walk starts: StartOffset, or the end record's directory offset plus the offset
+  // correction when the directory at StartOffset holds fewer central headers than the end
+  // record counts and the one there holds them all. expected is that count (-1: unknown).
+  int64_t DirectoryStart(TStream32& directory, int64_t expected);
   // IsEntrySelected with the component's lists; OnExcludeFile hears of exclusions.
   bool EntrySelected(const std::string& name);
   // Adds a selected entry to the header list (with its central header when the directory is
@@ -77,6 +89,8 @@ class TUnZip : public TUnBase {
   std::string entryName_;                    // scratch for names read
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
+  bool readByScan_ = false;
+  int64_t entriesNotFound_ = 0;
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

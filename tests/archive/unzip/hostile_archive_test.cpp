@@ -351,6 +351,49 @@ TEST(HostileArchiveTest, EntriesSharingBytesWithAListedOneAreLeftOut) {
   EXPECT_EQ(x.reports[0].fileName, "bomb1");
 }
 
+TEST(HostileArchiveTest, DamagedDirectoriesTellWhatTheyLost) {
+  {
+    // The end record's directory size is 78 bytes short: the search lands on the second central
+    // header, and the directory at the recorded offset holds both.
+    Extraction x;
+    EXPECT_EQ(x.RunOn(test::FixturePath("peers/go/test-badbase.zip")), 2);
+    EXPECT_TRUE(x.reports.empty());
+    EXPECT_EQ(test::ListFiles(x.Out()),
+              (std::vector<std::string>{"gophercolor16x16.png", "test.txt"}));
+    EXPECT_EQ(x.Content("test.txt"), "This is a test text file.\n");
+    EXPECT_EQ(x.unZip.EntriesNotFound(), 0);
+    EXPECT_FALSE(x.unZip.ReadByScan());
+  }
+  {
+    // No central directory where the end record says: the local headers are scanned, with no
+    // report of its own; the property tells it.
+    Extraction x;
+    EXPECT_EQ(x.RunOn(test::FixturePath("peers/zip2/invalid_offset.zip")), 4);
+    EXPECT_TRUE(x.reports.empty());
+    EXPECT_TRUE(x.unZip.ReadByScan());
+    EXPECT_EQ(x.unZip.EntriesNotFound(), 0);
+  }
+  {
+    // An end record counting 5 entries of a directory that holds 3, read at either place.
+    Bytes zip = ZipBuilder()
+                    .Prefix(Bytes(40, 'p'))
+                    .OffsetsIncludePrefix(false)
+                    .Add("a", "1")
+                    .Add("b", "2")
+                    .Add("c", "3")
+                    .Build();
+    zip[zip.size() - 22 + 8] = zip[zip.size() - 22 + 10] = 5;
+    Extraction x;
+    EXPECT_EQ(x.Run(zip), 3);
+    EXPECT_TRUE(x.reports.empty());
+    EXPECT_EQ(x.unZip.EntriesNotFound(), 2);
+    EXPECT_FALSE(x.unZip.ReadByScan());
+    // Both are cleared for the next run.
+    EXPECT_EQ(x.Run(ZipBuilder().Add("a", "1").Build()), 1);
+    EXPECT_EQ(x.unZip.EntriesNotFound(), 0);
+  }
+}
+
 // Every archive among the shared fixtures, decoded where it is kept encoded: its path for the
 // component (in place, or written below dir) and its name there.
 std::vector<std::pair<std::string, std::string>> FixtureArchives(const test::TempDir& dir) {

@@ -87,9 +87,13 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
       attributes = faArchive;
 
     if (attributes & faDirectory) {
-      // An output of the caller's own has no folders to make.
-      bool made = !createStoredDirs_ || entryOutput_ ||
-                  (!PassesThroughLink(currentFile_) && ForceFolders(currentFile_));
+      // An output of the caller's own has no folders to make. A folder is refused as a file is
+      // when its name is too long for the platform or its path passes through a link.
+      const bool make = createStoredDirs_ && !entryOutput_;
+      const bool refused =
+          make && (!FitsPathLimits(currentFile_) || PassesThroughLink(currentFile_));
+      if (refused) ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+      const bool made = !make || (!refused && ForceFolders(currentFile_));
       crc = made ? local.Crc32() : FailingCrc(local.Crc32());
     } else if (!OpenOutputFile(currentFile_, stream)) {
       ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);

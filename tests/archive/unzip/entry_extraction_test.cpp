@@ -378,6 +378,28 @@ TEST(EntryExtractionTest, OutputIsNeverWrittenThroughALink) {
   EXPECT_EQ(test::ToString(test::ReadFile(elsewhere / "target")), "untouched");
 }
 
+TEST(EntryExtractionTest, FolderEntriesAreRefusedAsFilesAre) {
+  Extraction x;
+  test::TempDir elsewhere;
+  ForceDirectories(x.Out());
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), x.Out("linkdir").c_str()), 0);
+  x.unZip.SetCreateStoredDirs(true);
+  const std::string longFolder = std::string(300, 'f') + "/";
+  ZipBuilder zip;
+  for (const std::string& name : {std::string("linkdir/sub/"), longFolder, std::string("ok/")}) {
+    ZipEntry folder = TextEntry(name, "");
+    folder.externalAttr = faDirectory;
+    zip.Add(folder);
+  }
+  EXPECT_EQ(x.Run(zip.Build()), 0);
+  EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed, kErrorOpeningFile,
+                                             kCrcCheckFailed}));
+  EXPECT_EQ(x.reports[0].fileName, x.Out("linkdir/sub/"));
+  EXPECT_EQ(x.reports[2].fileName, x.Out(longFolder));
+  EXPECT_TRUE(test::ListFiles(elsewhere.Path()).empty());
+  EXPECT_TRUE(DirectoryExists(x.Out("ok")));
+}
+
 TEST(EntryExtractionTest, APlantedHardLinkIsReplacedNotWrittenThrough) {
   for (bool confirm : {false, true}) {
     Extraction x;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "archive/records/zip_records.h"
@@ -19,6 +20,7 @@ struct TEntryRecord {
   uint32_t Crc32 = 0;
   uint64_t CompressedSize = 0;
   uint64_t UncompressedSize = 0;
+  std::string StoredName;  // as selection saw it: names the entry when its local header is gone
 };
 
 // The entries of one run, in directory order (file order in the scan), each with a copy of its

@@ -29,8 +29,9 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
 
     if (!ReadLocalHeader(stream, static_cast<int64_t>(record_.LocalHeaderOffset), local)) {
       // The header was checked when the entry was listed; it is gone only in a file that
-      // changed since, or in a volume whose offsets were not checked.
-      ReportError("", "", currentVolumeName_, kBadLocalHeaderOffset);
+      // changed since, or in a volume whose offsets were not checked. The entry is named as
+      // selection saw it.
+      ReportError(record_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
       continue;
     }
     ReadEntryName(stream, local.NameLength(), entryName_);

@@ -338,6 +338,8 @@ TEST(HostileArchiveTest, EntriesSharingBytesWithAListedOneAreLeftOut) {
     EXPECT_EQ(x.Run(c.archive), 2);
     EXPECT_EQ(x.Codes(), std::vector<int32_t>(c.refused, kBadLocalHeaderOffset));
     EXPECT_EQ(test::ListFiles(x.Out()), c.files);
+    for (const std::string& rel : test::ListFiles(x.dir.Path()))
+      EXPECT_TRUE(rel == "a.zip" || rel.rfind("out/", 0) == 0) << rel;
     // The one entry extracted of the bomb decodes to the kernel (and the headers it quotes).
     EXPECT_EQ(x.Content(c.files[1]), "read me");
     const Bytes first = ReadFile(x.Out(c.files[0]));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace velmaret {
 
@@ -13,10 +15,12 @@ class TEntrySpans {
  public:
   // Takes [start, end) unless it overlaps a span already taken; false when it does.
   bool Take(uint64_t start, uint64_t end);
-  void Clear() { spans_.clear(); }
 
  private:
-  std::map<uint64_t, uint64_t> spans_;  // start -> end, none overlapping
+  // Directories mostly list their entries in file order, so spans come in rising order and go
+  // into a vector; the first one that does not moves them all into a map.
+  std::vector<std::pair<uint64_t, uint64_t>> rising_;  // start, end
+  std::map<uint64_t, uint64_t> spans_;                 // start -> end, once out of order
 };
 
 }  // namespace velmaret

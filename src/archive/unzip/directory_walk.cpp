@@ -163,7 +163,8 @@ int TUnZip::ReadDirectory(TStream32& stream) {
         record.Crc32 = central.Crc32();
         record.CompressedSize = Join(dir_.Extra.CompressedHigh, central.CompressedSize());
         record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
-        record.StoredName = dir_.StoredName;
+        record.NamePosition = headerPos + TCentralHeader::kSize;
+        record.NameLength = central.NameLength();
 
         bool good = true;
         if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
@@ -257,10 +258,10 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
     record.UncompressedSize = uncompressed = deferred.UncompressedSize;
     next = deferred.Next;
   }
-  if (!dir_.StoredName.empty() && EntrySelected(dir_.StoredName)) {
-    record.StoredName = dir_.StoredName;
+  record.NamePosition = pos + TLocalHeader::kSize;
+  record.NameLength = local.NameLength();
+  if (!dir_.StoredName.empty() && EntrySelected(dir_.StoredName))
     ListEntry(record, nullptr, local.DosDateTime(), local.Flags(), uncompressed);
-  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 // Listing the entries of a run: the central-directory walk and the local-header scan.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "archive/records/record_reads.h"
@@ -27,7 +29,7 @@ void AddToTotal(int64_t& total, uint64_t size) {
 }  // namespace
 
 bool TUnZip::EntrySelected(const std::string& name) {
-  return IsEntrySelected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
+  return selection_.Selected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
 }
 
 bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
@@ -68,10 +70,22 @@ uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
 
 int TUnZip::ReadDirectory(TStream32& stream) {
   TClockPause pause(clock_);
-  // The directory is read through a window of its own; the local-header checks go to the
-  // stream itself.
+  // The directory is read through a window of its own, its records in place; the local-header
+  // checks go to the stream itself.
   TDirectoryWindow directory(stream);
   const bool multiVolume = IsMultiVolume(arcType_);
+  TCentralHeader& central = dir_.CentralHeader;
+  // The 46 bytes at pos into the central-header buffer, cleared first.
+  auto readCentral = [&](int64_t pos) {
+    int64_t available = 0;
+    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
+    if (available >= static_cast<int64_t>(TCentralHeader::kSize)) {
+      std::memcpy(central.data(), bytes, TCentralHeader::kSize);
+    } else {
+      central.Clear();
+      std::memcpy(central.data(), bytes, static_cast<size_t>(available));
+    }
+  };
 
   // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
   // leaves the 22-byte copy cleared) has one.
@@ -83,14 +97,21 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   uint32_t delta = 0;
   int64_t headerPos = dir_.StartOffset;
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
-    TCentralHeader& central = dir_.CentralHeader;
-    ReadRecordAt(directory, headerPos, central);
+    readCentral(headerPos);
     int index = 0;
     while (IsCentralHeader(central)) {
       if (cancel_) break;
-      ReadEntryName(directory, central.NameLength(), entryName_);
-      ReadExtraField(directory, central.ExtraLength(), TExtraFieldMode::Central);
-      ConvertEntryName(entryName_, central.Flags(), dir_.StoredName);
+      // The name and the extra field, as far as the archive has them.
+      const uint16_t nameLength = central.NameLength();
+      const uint16_t extraLength = central.ExtraLength();
+      int64_t available = 0;
+      const uint8_t* bytes =
+          directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
+      const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
+      const auto extraBytes = static_cast<size_t>(available) - nameBytes;
+      ConvertEntryName(KeptEntryName(bytes, nameBytes), central.Flags(), dir_.StoredName);
+      TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
+                     TExtraFieldMode::Central);
 
       if (EntrySelected(dir_.StoredName)) {
         TEntryRecord record;
@@ -111,6 +132,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           // Only the volume that was assigned, the last one, can be read: an entry that starts
           // in another is reported and left out, and the entries of the last volume still come.
           ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+          selection_.ListsMayHaveChanged();  // the OnError handler may have set them
           good = false;
         } else if (!multiVolume) {
           good = ReadLocalHeader(stream, static_cast<int64_t>(record.LocalHeaderOffset),
@@ -123,7 +145,10 @@ int TUnZip::ReadDirectory(TStream32& stream) {
             }
           }
           if (delta != 0) central.SetLocalHeaderOffset(central.LocalHeaderOffset() + delta);
-          if (!good) ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+          if (!good) {
+            ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+            selection_.ListsMayHaveChanged();
+          }
         }
 
         if (good)
@@ -133,7 +158,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
       if (cancel_) break;
       headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
                    central.CommentLength();
-      ReadRecordAt(directory, headerPos, central);
+      readCentral(headerPos);
       ++index;
     }
     // A later pass starts right after the 46 bytes that ended this one.

@@ -66,9 +66,9 @@ struct TReadBlock {
 // A stream over a file descriptor. Small reads are served from read-ahead blocks of 64 KiB (the
 // last four read; the rest of a file of known size, when it is at most 128 KiB, as one block), so
 // walking many small records, or going back to the start of a file after its end, costs one
-// system call per block, not one per record. The stream starts at the handle's
-// current offset; from then on it reads and writes at its own position, so the handle's offset is
-// left where it was.
+// system call per block, not one per record. The stream starts at the handle's current offset;
+// from then on it reads and writes at its own position, so the handle's offset is left where it
+// was.
 class THandleStream32 : public TStream32 {
  public:
   explicit THandleStream32(int handle);

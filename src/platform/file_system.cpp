@@ -13,7 +13,7 @@ namespace velmaret {
 
 int LastError() { return errno; }
 
-int FileOpen(const std::string& path, uint32_t mode) {
+int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity) {
   int flags = O_CLOEXEC;
   if ((mode & 0xFFFF) == fmCreate) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -37,7 +37,16 @@ int FileOpen(const std::string& path, uint32_t mode) {
     errno = error;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The flag changes nothing for a regular file's reads and writes; a device's must block again.
+  if (S_ISCHR(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (identity) {
+    identity->regular = S_ISREG(st.st_mode);
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    identity->size = static_cast<int64_t>(st.st_size);
+    identity->modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    identity->changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  }
   return fd;
 }
 

@@ -29,15 +29,30 @@ constexpr uint32_t faArchive = 0x20;
 // All functions leave errno as the failing system call set it; LastError() returns it.
 int LastError();
 
+// What tells a file's contents apart from what they were at another open: the same device, inode
+// and size, and the same times of the last change of the data and of the inode (the inode time
+// moves with every write, and nobody can set it back).
+struct TFileIdentity {
+  bool regular = false;  // a regular file, not a device
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
 // Creates path as a new, empty file open for reading and writing in place of what is there: an
 // existing file or symbolic link is removed first, and the new file is made with O_EXCL and
 // O_NOFOLLOW, so a planted link of any kind (hard or symbolic) is replaced, never written
 // through. An existing file that may not be written is kept and the call fails, as does a folder
 // in the way; a character device (such as /dev/null) is opened as it is. A descriptor or -1.
 int FileReplace(const std::string& path);
+
 // Opens by mode; returns a file descriptor or -1. Never raises. Only files and character devices
-// are opened: folders (EISDIR), named pipes and sockets (EINVAL) are refused.
-int FileOpen(const std::string& path, uint32_t mode);
+// are opened: folders (EISDIR), named pipes and sockets (EINVAL) are refused. With identity, the
+// opened file's identity is stored there.
+int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity = nullptr);
 int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
 // Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
 int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset);

@@ -55,7 +55,26 @@ struct TSignatureCheck {
 
 // Classifies a signature for the record kind expected: the plain, masked and variant forms
 // (second byte 4B/4C/4D/4E, or 5B/5C for the 26-byte end record).
-TSignatureCheck CheckSignature(uint32_t value, TSignatureKind kind);
+inline TSignatureCheck CheckSignature(uint32_t value, TSignatureKind kind) {
+  const auto second = static_cast<uint8_t>(value >> 8);
+  if ((value & 0xFF) != 0x50) return {};
+  const auto tail = static_cast<uint16_t>(value >> 16);
+  switch (kind) {
+    case TSignatureKind::Local:
+      if (tail == 0x0403 && second >= 0x4B && second <= 0x4E)
+        return {THeaderType::htLocal, second == 0x4C || second == 0x4E};
+      break;
+    case TSignatureKind::Central:
+      if (tail == 0x0201 && second >= 0x4B && second <= 0x4E)
+        return {THeaderType::htCentral, second == 0x4C || second == 0x4E};
+      break;
+    case TSignatureKind::End:
+      if (tail == 0x0605 && (second == 0x4B || second == 0x4C || second == 0x5B || second == 0x5C))
+        return {THeaderType::htEnding, second == 0x4C || second == 0x5C};
+      break;
+  }
+  return {};
+}
 
 // A record kept as the bytes read from the file, with its fields read on demand.
 template <size_t N>

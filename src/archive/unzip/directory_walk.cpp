@@ -1,6 +1,7 @@
 // Listing the entries of a run: the central-directory walk and the local-header scan.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "archive/records/entry_spans.h"
@@ -39,14 +40,16 @@ uint64_t SpanEnd(TStream32& stream, const TLocalHeader& local, uint64_t start, u
 }
 
 // The central headers one after another from pos, counted up to limit.
-int64_t CountCentralHeaders(TStream32& directory, int64_t pos, int64_t limit) {
-  TCentralHeader header;
+int64_t CountCentralHeaders(TDirectoryWindow& directory, int64_t pos, int64_t limit) {
   int64_t count = 0;
-  while (count < limit && ReadRecordAt(directory, pos, header) == TCentralHeader::kSize &&
-         IsCentralHeader(header)) {
+  while (count < limit) {
+    int64_t available = 0;
+    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
+    if (available < static_cast<int64_t>(TCentralHeader::kSize) ||
+        CheckSignature(Le32(bytes), TSignatureKind::Central).type != THeaderType::htCentral)
+      break;
     ++count;
-    pos +=
-        TCentralHeader::kSize + header.NameLength() + header.ExtraLength() + header.CommentLength();
+    pos += TCentralHeader::kSize + Le16(bytes + 28) + Le16(bytes + 30) + Le16(bytes + 32);
   }
   return count;
 }
@@ -54,7 +57,7 @@ int64_t CountCentralHeaders(TStream32& directory, int64_t pos, int64_t limit) {
 }  // namespace
 
 bool TUnZip::EntrySelected(const std::string& name) {
-  return IsEntrySelected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
+  return selection_.Selected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
 }
 
 bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
@@ -93,7 +96,7 @@ uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
   return 0;
 }
 
-int64_t TUnZip::DirectoryStart(TStream32& directory, int64_t expected) {
+int64_t TUnZip::DirectoryStart(TDirectoryWindow& directory, int64_t expected) {
   const int64_t start = dir_.StartOffset;
   if (expected <= 0) return start;
   // The directory offset as the end record gives it, corrected as local-header offsets are (in
@@ -112,10 +115,22 @@ int64_t TUnZip::DirectoryStart(TStream32& directory, int64_t expected) {
 
 int TUnZip::ReadDirectory(TStream32& stream) {
   TClockPause pause(clock_);
-  // The directory is read through a window of its own; the local-header checks go to the
-  // stream itself.
+  // The directory is read through a window of its own, its records in place; the local-header
+  // checks go to the stream itself.
   TDirectoryWindow directory(stream);
   const bool multiVolume = IsMultiVolume(arcType_);
+  TCentralHeader& central = dir_.CentralHeader;
+  // The 46 bytes at pos into the central-header buffer, cleared first.
+  auto readCentral = [&](int64_t pos) {
+    int64_t available = 0;
+    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
+    if (available >= static_cast<int64_t>(TCentralHeader::kSize)) {
+      std::memcpy(central.data(), bytes, TCentralHeader::kSize);
+    } else {
+      central.Clear();
+      std::memcpy(central.data(), bytes, static_cast<size_t>(available));
+    }
+  };
 
   // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
   // leaves the 22-byte copy cleared) has one.
@@ -141,14 +156,21 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   uint32_t delta = 0;
   int64_t headerPos = DirectoryStart(directory, expected);
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
-    TCentralHeader& central = dir_.CentralHeader;
-    ReadRecordAt(directory, headerPos, central);
+    readCentral(headerPos);
     int index = 0;
     while (IsCentralHeader(central)) {
       if (cancel_) break;
-      ReadEntryName(directory, central.NameLength(), entryName_);
-      ReadExtraField(directory, central.ExtraLength(), TExtraFieldMode::Central);
-      ConvertEntryName(entryName_, central.Flags(), dir_.StoredName);
+      // The name and the extra field, as far as the archive has them.
+      const uint16_t nameLength = central.NameLength();
+      const uint16_t extraLength = central.ExtraLength();
+      int64_t available = 0;
+      const uint8_t* bytes =
+          directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
+      const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
+      const auto extraBytes = static_cast<size_t>(available) - nameBytes;
+      ConvertEntryName(KeptEntryName(bytes, nameBytes), central.Flags(), dir_.StoredName);
+      TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
+                     TExtraFieldMode::Central);
 
       if (EntrySelected(dir_.StoredName)) {
         TEntryRecord record;
@@ -171,6 +193,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           // Only the volume that was assigned, the last one, can be read: an entry that starts
           // in another is reported and left out, and the entries of the last volume still come.
           ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+          selection_.ListsMayHaveChanged();  // the OnError handler may have set them
           good = false;
         } else if (!multiVolume) {
           good = ReadLocalHeader(stream, static_cast<int64_t>(record.LocalHeaderOffset),
@@ -188,7 +211,10 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           good = good && spans.Take(record.LocalHeaderOffset,
                                     SpanEnd(stream, dir_.LocalHeader, record.LocalHeaderOffset,
                                             record.CompressedSize, record.UncompressedSize));
-          if (!good) ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+          if (!good) {
+            ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+            selection_.ListsMayHaveChanged();
+          }
         }
 
         if (good)
@@ -199,7 +225,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
       if (cancel_) break;
       headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
                    central.CommentLength();
-      ReadRecordAt(directory, headerPos, central);
+      readCentral(headerPos);
       ++index;
     }
     // A later pass starts right after the 46 bytes that ended this one.

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/component/custom_dclass.h"
 #include "archive/records/header_list.h"
+#include "archive/selection/entry_selection.h"
 #include "archive/streams/output_file.h"
 
 namespace velmaret {
+
+class TDirectoryWindow;
 
 // Publishes ExcludeSpec and OnExcludeFile; no behaviour of its own.
 class TUnBase : public TCustomDClass {
@@ -18,6 +23,10 @@ class TUnBase : public TCustomDClass {
 
 // Which header an extra field belongs to: it decides which fields a Zip64 block fills.
 enum class TExtraFieldMode { Local, Central };
+
+// The stored name as kept from the count bytes of a header's name: the first 255 at most, up to
+// a NUL.
+std::string_view KeptEntryName(const void* bytes, size_t count);
 
 // The ZIP format: reads the directory (or scans the local headers), selects and extracts entries.
 class TUnZip : public TUnBase {
@@ -42,17 +51,21 @@ class TUnZip : public TUnBase {
   // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
   // central header, the local-header offset); encryption blocks are kept in dir_.Extra.
   void ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode);
+  // The same walk over a field of length bytes in memory, of which the first count could be
+  // read (a field cut short by the end of the archive).
+  void TakeExtraField(const uint8_t* field, size_t count, uint16_t length, TExtraFieldMode mode);
   // The stored name as used here: OEM bytes to UTF-8 (unless the name is flagged UTF-8 or
   // TranslateOemChar is off), every "\" turned into "/".
-  void ConvertEntryName(const std::string& name, uint16_t flags, std::string& storedName) const;
+  void ConvertEntryName(std::string_view name, uint16_t flags, std::string& storedName) const;
 
   // --- listing the entries
   int ReadDirectory(TStream32& stream);
   // Where the walk starts: StartOffset, or the end record's directory offset plus the offset
   // correction when the directory at StartOffset holds fewer central headers than the end
   // record counts and the one there holds them all. expected is that count (-1: unknown).
-  int64_t DirectoryStart(TStream32& directory, int64_t expected);
-  // IsEntrySelected with the component's lists; OnExcludeFile hears of exclusions.
+  int64_t DirectoryStart(TDirectoryWindow& directory, int64_t expected);
+  // IsEntrySelected with the component's lists (prepared once for the many names of a
+  // directory); OnExcludeFile hears of exclusions.
   bool EntrySelected(const std::string& name);
   // Adds a selected entry to the header list (with its central header when the directory is
   // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
@@ -87,8 +100,10 @@ class TUnZip : public TUnBase {
   std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
   std::string entryName_;                    // scratch for names read
+  std::vector<uint8_t> extraField_;          // scratch for extra fields read
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
+  TEntrySelection selection_;
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
 

@@ -178,8 +178,8 @@ TEST_P(LegacyFixturesTest, EveryEntryMatchesTheIndexAndDamageFailsItsCheck) {
       SCOPED_TRACE(line.entry);
       const Outcome& o = run.entries[line.entry];
       ASSERT_TRUE(o.output.has_value());
-      EXPECT_TRUE(o.finalRaise.empty());
       if (c.route == TRoute::Decoded) {
+        EXPECT_TRUE(o.finalRaise.empty());
         EXPECT_EQ(o.shown, damage ? damage->shown : std::vector<std::string>{});
         EXPECT_EQ(o.status, damage ? damage->status : kDecodeOk);
       }

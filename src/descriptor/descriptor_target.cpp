@@ -62,19 +62,19 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const st
     if (fd < 0) RaiseInOutError(errno, descriptorPath);
     inPlace_ = true;
   }
-  file_ = std::make_unique<TFileHandle>(fd, descriptorPath);
+  file_ = TFileHandle(fd);
   // The new file is made with the umask; an existing .jad's bits are kept as they were.
   if (!inPlace_ && isFile && !FileSetPermissions(fd, permissions))
     RaiseInOutError(errno, descriptorPath);
 }
 
 TDescriptorTarget::~TDescriptorTarget() {
-  file_.reset();
+  file_.Close();
   if (!tempPath_.empty()) DeleteFile(tempPath_);
 }
 
 void TDescriptorTarget::Finish() {
-  if (!inPlace_) file_->Close();
+  if (!inPlace_ && !file_.Close()) RaiseInOutError(errno, descriptorPath_);
 }
 
 void TDescriptorTarget::Commit() {
@@ -85,12 +85,12 @@ void TDescriptorTarget::Commit() {
     if (inPlace_) {
       CopyIntoDescriptor();
     } else {
-      file_->Close();
+      Finish();
       if (!RenameFile(tempPath_, descriptorPath_)) RaiseInOutError(errno, descriptorPath_);
       tempPath_.clear();
     }
   } catch (...) {
-    file_.reset();
+    file_.Close();
     if (!tempPath_.empty()) DeleteFile(tempPath_);
     tempPath_.clear();
     throw;
@@ -98,20 +98,20 @@ void TDescriptorTarget::Commit() {
 }
 
 void TDescriptorTarget::CopyIntoDescriptor() {
-  TFileHandle out(FileOpenToOverwrite(descriptorPath_), descriptorPath_);
-  if (out.Fd() < 0) RaiseInOutError(errno, descriptorPath_);
+  TFileHandle out(FileOpenToOverwrite(descriptorPath_));
+  if (!out.IsOpen()) RaiseInOutError(errno, descriptorPath_);
   std::vector<char> buffer(64 * 1024);
   for (int64_t at = 0;;) {
     errno = 0;
-    int64_t n = FileRead(file_->Fd(), buffer.data(), static_cast<int64_t>(buffer.size()), at);
+    int64_t n = FileRead(file_.Fd(), buffer.data(), static_cast<int64_t>(buffer.size()), at);
     if (n == 0 && errno != 0) RaiseInOutError(errno, descriptorPath_);
     if (n == 0) break;
     if (FileWrite(out.Fd(), buffer.data(), n, at) != n)
       RaiseInOutError(errno != 0 ? errno : ENOSPC, descriptorPath_);
     at += n;
   }
-  out.Close();
-  file_->Close();
+  if (!out.Close()) RaiseInOutError(errno, descriptorPath_);
+  file_.Close();
 }
 
 }  // namespace velmaret

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "descriptor/text_files.h"
+#include "platform/file_handle.h"
 
 namespace velmaret {
 
@@ -28,7 +27,7 @@ class TDescriptorTarget {
 
   const std::string& DescriptorPath() const { return descriptorPath_; }
   // The file to write the descriptor to, from its start.
-  const TFileHandle& File() const { return *file_; }
+  int Handle() const { return file_.Fd(); }
   // Everything is written: closes the file (the unnamed one stays open for Commit). Raises
   // EInOutError when closing fails.
   void Finish();
@@ -41,7 +40,7 @@ class TDescriptorTarget {
 
   std::string descriptorPath_;
   std::string tempPath_;  // the new file beside the JAR while it exists; empty in place
-  std::unique_ptr<TFileHandle> file_;
+  TFileHandle file_;
   bool inPlace_ = false;
   bool committed_ = false;  // Commit ran, whether it succeeded or not
 };

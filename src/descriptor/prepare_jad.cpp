@@ -1,6 +1,8 @@
 // PrepareJad: the manifest taken out with the archive component, the descriptor written whole.
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "archive/error_codes.h"
 #include "descriptor/create_jad.h"
@@ -9,7 +11,8 @@
 #include "descriptor/manifest_lines.h"
 #include "descriptor/manifest_watch.h"
 #include "descriptor/private_folder.h"
-#include "descriptor/text_files.h"
+#include "platform/buffered_writer.h"
+#include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 
@@ -22,27 +25,34 @@ namespace {
 std::unique_ptr<TDescriptorTarget> WriteDescriptor(const std::string& jarPath,
                                                    const std::string& manifestPath,
                                                    const std::string& descriptorPath) {
-  TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareExclusive), jarPath);
-  if (jar.Fd() < 0) RaiseInOutError(errno, jarPath);
+  TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareExclusive));
+  if (!jar.IsOpen()) RaiseInOutError(errno, jarPath);
   int64_t size = FileSize(jar.Fd());
   if (size < 0) RaiseInOutError(errno, jarPath);
 
-  TFileHandle manifest(FileOpen(manifestPath, fmOpenRead | fmShareDenyNone), manifestPath);
-  if (manifest.Fd() < 0) RaiseInOutError(errno, manifestPath);
+  TFileHandle manifest(FileOpen(manifestPath, fmOpenRead | fmShareDenyNone));
+  if (!manifest.IsOpen()) RaiseInOutError(errno, manifestPath);
 
   auto target = std::make_unique<TDescriptorTarget>(descriptorPath, jarPath);
-  {
-    TTextWriter out(target->File());
-    out.Write("MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(size)) + "\r\n");
-    out.Write("MIDlet-Jar-URL: " + ExtractFileName(jarPath) + "\r\n");
-    TManifestReader in(manifest);
-    while (in.CopyLine(out)) {
-    }
-    manifest.Close();
-    out.Flush();
+  TBufferedWriter out(target->Handle());
+  const std::string head = "MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(size)) +
+                           "\r\nMIDlet-Jar-URL: " + ExtractFileName(jarPath) + "\r\n";
+  out.Write(head.data(), head.size());
+  TManifestLines lines(out);
+  std::vector<char> buffer(64 * 1024);
+  for (int64_t at = 0; !out.Failed();) {
+    errno = 0;
+    int64_t n = FileRead(manifest.Fd(), buffer.data(), static_cast<int64_t>(buffer.size()), at);
+    if (n == 0 && errno != 0) RaiseInOutError(errno, manifestPath);
+    if (n == 0) break;
+    lines.Feed(buffer.data(), static_cast<size_t>(n));
+    at += n;
   }
+  lines.Finish();
+  if (!manifest.Close()) RaiseInOutError(errno, manifestPath);
+  if (!out.Flush()) RaiseInOutError(out.Error(), descriptorPath);
   target->Finish();
-  jar.Close();
+  if (!jar.Close()) RaiseInOutError(errno, jarPath);
   return target;
 }
 

@@ -1,7 +1,6 @@
 #include "descriptor/manifest_watch.h"
 
-#include <string_view>
-
+#include "archive/component/output_path.h"
 #include "archive/error_codes.h"
 #include "platform/paths.h"
 
@@ -35,25 +34,10 @@ TManifestWatch::~TManifestWatch() {
 }
 
 bool TManifestWatch::IsManifest(const std::string& fileName) const {
-  std::string_view rest(fileName);
-  if (rest.substr(0, folder_.size()) == folder_) {
-    rest.remove_prefix(folder_.size());
-  } else if (rest.size() >= 2 && rest[1] == ':') {
-    rest.remove_prefix(2);  // a stored name's drive prefix, dropped as the output path drops it
-  }
-  // A stored name comes out below the folder without its empty, "." and ".." parts.
-  std::string name;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    if (!part.empty() && part != "." && part != "..") {
-      if (!name.empty()) name += '/';
-      name.append(part);
-    }
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
-  return SameTextAscii(name, "META-INF/MANIFEST.MF");
+  // An output path below the folder, or a stored name, which comes out below it tidied.
+  bool below = fileName.compare(0, folder_.size(), folder_) == 0;
+  return SameTextAscii(SafeRelativeName(below ? fileName.substr(folder_.size()) : fileName),
+                       "META-INF/MANIFEST.MF");
 }
 
 void TManifestWatch::Note(const std::string& fileName, int32_t code) {

@@ -6,6 +6,7 @@
 
 #include "archive/error_codes.h"
 #include "descriptor/create_jad.h"
+#include "descriptor/descriptor_rules.h"
 #include "descriptor/descriptor_target.h"
 #include "descriptor/in_out_error.h"
 #include "descriptor/manifest_lines.h"
@@ -20,8 +21,8 @@ namespace velmaret {
 
 namespace {
 
-// Writes the descriptor from the JAR's size and name and the extracted manifest. Every open,
-// read, write and close raises at once; files already open are closed on the way out.
+// Writes the descriptor from the JAR's size and name and the extracted manifest's lines. Every
+// open, read, write and close raises at once; files already open are closed on the way out.
 std::unique_ptr<TDescriptorTarget> WriteDescriptor(const std::string& jarPath,
                                                    const std::string& manifestPath,
                                                    const std::string& descriptorPath) {
@@ -38,7 +39,8 @@ std::unique_ptr<TDescriptorTarget> WriteDescriptor(const std::string& jarPath,
   const std::string head = "MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(size)) +
                            "\r\nMIDlet-Jar-URL: " + ExtractFileName(jarPath) + "\r\n";
   out.Write(head.data(), head.size());
-  TManifestLines lines(out);
+  TDescriptorRules rules(out);
+  TManifestLines lines(rules);
   std::vector<char> buffer(64 * 1024);
   for (int64_t at = 0; !out.Failed();) {
     errno = 0;

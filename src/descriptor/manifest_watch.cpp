@@ -6,11 +6,8 @@
 
 namespace velmaret {
 
-TManifestWatch::TManifestWatch(TUnJar& unJar, std::string folder)
-    : unJar_(unJar),
-      folder_(std::move(folder)),
-      previousOnError_(unJar.OnError),
-      previousOnEnd_(unJar.OnEnd) {
+TManifestWatch::TManifestWatch(TUnJar& unJar)
+    : unJar_(unJar), previousOnError_(unJar.OnError), previousOnEnd_(unJar.OnEnd) {
   unJar_.OnError = [this](TZipCommon* sender, const std::string& fileName,
                           const std::string& extendedMsg, const std::string& volumeId,
                           int32_t code) {
@@ -19,6 +16,7 @@ TManifestWatch::TManifestWatch(TUnJar& unJar, std::string folder)
   };
   unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool crcPass) {
     if (!crcPass) Note(fileName, kCrcCheckFailed);
+    entryOpen_ = false;
     if (previousOnEnd_) {
       previousOnEnd_(sender, fileName, crcPass);
     } else if (!crcPass) {
@@ -33,11 +31,19 @@ TManifestWatch::~TManifestWatch() {
   unJar_.OnEnd = previousOnEnd_;
 }
 
+void TManifestWatch::EntryOpened(bool isManifest) {
+  entryOpen_ = true;
+  openEntryIsManifest_ = isManifest;
+}
+
+void TManifestWatch::RaiseFailure() const {
+  std::string message = ErrorMessage(failedCode_);
+  throw E_RAISE(failedCode_, message.empty() ? "Error " + std::to_string(failedCode_) : message);
+}
+
 bool TManifestWatch::IsManifest(const std::string& fileName) const {
-  // An output path below the folder, or a stored name, which comes out below it tidied.
-  bool below = fileName.compare(0, folder_.size(), folder_) == 0;
-  return SameTextAscii(SafeRelativeName(below ? fileName.substr(folder_.size()) : fileName),
-                       "META-INF/MANIFEST.MF");
+  if (entryOpen_) return openEntryIsManifest_;
+  return SameTextAscii(SafeRelativeName(fileName), "META-INF/MANIFEST.MF");
 }
 
 void TManifestWatch::Note(const std::string& fileName, int32_t code) {

@@ -463,6 +463,24 @@ TEST_F(CreateJadTest, FindsTheManifestWhateverItsLetterCaseAndIgnoresOtherManife
   }
 }
 
+TEST_F(CreateJadTest, LeavesExtractDirAtTheJarsFolderForALaterExtract) {
+  for (bool fails : {false, true}) {
+    std::string jar = Jar("game.jar", fails ? WithCrc(7) : GameJar());
+    FakeList list({jar});
+    if (fails)
+      EXPECT_THROW(CreateJad(list, unJar1, 0), E_RAISE);
+    else
+      CreateJad(list, unJar1, 0);
+    EXPECT_EQ(unJar1.ExtractDir(), dir_.Path() + "/");
+    EXPECT_EQ(unJar1.EntryOutput(), nullptr);
+  }
+  // A later Extract that does not set it writes the manifest as files into the JAR's folder,
+  // and nowhere else.
+  unJar1.SetArchiveFile(Jar("game.jar", GameJar()));
+  EXPECT_EQ(unJar1.Extract(), 1);
+  EXPECT_EQ(Descriptor("META-INF/MANIFEST.MF"), kManifest);
+}
+
 TEST_F(CreateJadTest, NamesTheDescriptorAfterTheJar) {
   struct Case {
     const char* jar;

@@ -63,6 +63,10 @@ void TDescriptorRules::StartJoinedLine() {
 void TDescriptorRules::AppendToJoinedLine(const char* data, size_t size) {
   if (size == 0) return;
   empty_ = false;
+  // Most lines show at their first byte that no rule applies to them.
+  if (fate_ == TFate::Undecided && headSize_ == 0 && data[0] != kJarSize[0] &&
+      !(afterEmpty_ && data[0] == kSectionStart[0]))
+    fate_ = TFate::Keep;
   if (fate_ == TFate::Undecided) {
     size_t take = std::min(size, kHeadSize - headSize_);
     std::memcpy(head_ + headSize_, data, take);

@@ -20,7 +20,9 @@ const char kJadUsage[] =
     "Usage: velmaret-cli jad JAR...\n"
     "\n"
     "Writes each JAR's Java Application Descriptor beside it (game.jar gives game.jad): the\n"
-    "JAR's size and file name, then every line of its manifest. Prints each descriptor's path.\n"
+    "JAR's size and file name, then the lines of its manifest, each ended by CR LF, with\n"
+    "continuation lines joined, and per-entry sections (Name: ...) and the manifest's own\n"
+    "MIDlet-Jar-Size and MIDlet-Jar-URL left out. Prints each descriptor's path.\n"
     "Stops at the first JAR that fails (exit status 1).\n";
 
 // A list that holds one JAR path, as the window's list would for a single create command.

@@ -1,0 +1,175 @@
+#include "descriptor/jar_contents.h"
+
+#include "archive/error_codes.h"
+#include "platform/paths.h"
+
+namespace velmaret {
+
+namespace {
+
+constexpr int kInvalidJar = 907;
+
+// Hands every decoded byte of the entry to an attribute reader.
+class TReaderStream : public TNullStream32 {
+ public:
+  explicit TReaderStream(TAttributeReader& reader) : reader_(reader) {}
+  int64_t Write(const void* buffer, int64_t count) override {
+    if (count > 0 && !reader_.Stopped())
+      reader_.Feed(static_cast<const char*>(buffer), static_cast<size_t>(count));
+    return TNullStream32::Write(buffer, count);
+  }
+
+ private:
+  TAttributeReader& reader_;
+};
+
+class TReaderOutput : public TEntryOutput {
+ public:
+  explicit TReaderOutput(TAttributeReader& reader) : stream_(reader) {}
+  TStream32* OpenEntry(const std::string&, const std::string&) override {
+    opened_ = true;
+    return &stream_;
+  }
+  bool CloseEntry(TStream32&) override { return true; }
+  bool Opened() const { return opened_; }
+
+ private:
+  TReaderStream stream_;
+  bool opened_ = false;
+};
+
+}  // namespace
+
+TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings)
+    : unJar_(unJar),
+      hooks_({.processMessages = GetUiHooks().processMessages, .showMessage = nullptr}),
+      jarPath_(std::move(jarPath)),
+      findings_(findings),
+      onBegin_(unJar.OnBegin),
+      onEnd_(unJar.OnEnd),
+      onError_(unJar.OnError),
+      onRenameFile_(unJar.OnRenameFile),
+      onFileExists_(unJar.OnFileExists),
+      onExcludeFile_(unJar.OnExcludeFile),
+      entryOutput_(unJar.EntryOutput()),
+      fileSpec_(unJar.FileSpec()),
+      excludeSpec_(unJar.ExcludeSpec()),
+      recurseDirs_(unJar.RecurseDirs()),
+      overwriteMode_(unJar.OverwriteMode()),
+      confirmOverwrites_(unJar.ConfirmOverwrites()),
+      translateOemChar_(unJar.TranslateOemChar()) {
+  // The reader's reports, and a failed end check (which an unassigned OnEnd reports), become
+  // findings; nothing else may act on the entries.
+  unJar_.OnEnd = nullptr;
+  unJar_.OnRenameFile = nullptr;
+  unJar_.OnFileExists = nullptr;
+  unJar_.OnExcludeFile = nullptr;
+  unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string&,
+                          const std::string&, int32_t code) { Report(fileName, code); };
+  unJar_.SetArchiveFile(jarPath_);
+  isZip_ = IsZipFamily(unJar_.ArcType());
+  if (!isZip_)
+    findings_.Error(jarPath_, 0, "jar", kInvalidJar,
+                    unJar_.ArcType() == TArcType::atNA
+                        ? "the file is not a JAR: the archive reader finds no ZIP archive in it"
+                        : std::string("the file is not a JAR: the archive reader finds an archive "
+                                      "of another kind (") +
+                              ArcTypeName(unJar_.ArcType()) + ")");
+  else if (!unJar_.FoundHeaders().Contains(THeaderType::htCentral))
+    findings_.Error(jarPath_, 0, "jar", kInvalidJar,
+                    "the JAR has no central directory that the archive reader can find (it is "
+                    "cut short or damaged); the reader takes its entries from their local "
+                    "headers, but Java's reader needs the directory");
+}
+
+TJarContents::~TJarContents() {
+  unJar_.OnBegin = onBegin_;
+  unJar_.OnEnd = onEnd_;
+  unJar_.OnError = onError_;
+  unJar_.OnRenameFile = onRenameFile_;
+  unJar_.OnFileExists = onFileExists_;
+  unJar_.OnExcludeFile = onExcludeFile_;
+  unJar_.SetEntryOutput(entryOutput_);
+  unJar_.SetFileSpec(fileSpec_);
+  unJar_.SetExcludeSpec(excludeSpec_);
+  unJar_.SetRecurseDirs(recurseDirs_);
+  unJar_.SetOverwriteMode(overwriteMode_);
+  unJar_.SetConfirmOverwrites(confirmOverwrites_);
+  unJar_.SetTranslateOemChar(translateOemChar_);
+}
+
+void TJarContents::PrepareRun(const std::string& spec) {
+  unJar_.FileSpec() = {spec};
+  unJar_.ExcludeSpec().clear();
+  unJar_.SetRecurseDirs(true);
+  unJar_.SetOverwriteMode(TOverwriteMode::omOverwrite);
+  unJar_.SetConfirmOverwrites(false);
+  // Java reads a JAR's names as UTF-8 whatever their flag says.
+  unJar_.SetTranslateOemChar(false);
+  unJar_.SetExtractDir("");
+}
+
+bool TJarContents::ReadManifest(TAttributeReader& reader) {
+  if (!isZip_) return false;
+  TReaderOutput output(reader);
+  std::string manifestPath;
+  bool taken = false;
+  PrepareRun("MANIFEST.MF");
+  unJar_.SetEntryOutput(&output);
+  unJar_.OnBegin = [&](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
+    extract = !taken && SameTextAscii(unJar_.Directory().StoredName, "META-INF/MANIFEST.MF");
+    if (!extract) return;
+    taken = true;
+    manifestName_ = unJar_.Directory().StoredName;
+    manifestPath = fileName;
+  };
+  const std::set<std::string> before = reported_;
+  unJar_.Extract();
+  unJar_.OnBegin = onBegin_;
+  unJar_.SetEntryOutput(entryOutput_);
+
+  if (!taken) {
+    // A damaged directory can hide the entry; the reader's reports then say why.
+    findings_.Error(jarPath_, 0, "jar", kInvalidJar,
+                    reported_.size() > before.size()
+                        ? "no META-INF/MANIFEST.MF can be read from the JAR"
+                        : "the JAR has no META-INF/MANIFEST.MF");
+    return false;
+  }
+  // Any report about the manifest's entry means its text is not whole.
+  bool whole = output.Opened();
+  for (const auto& key : reported_)
+    if (!before.count(key) && key.rfind(manifestPath + "\n", 0) == 0) whole = false;
+  if (!whole) return false;
+  reader.Finish();
+  return true;
+}
+
+std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& names) {
+  std::set<std::string> found;
+  if (!isZip_ || names.empty()) return found;
+  PrepareRun("*");
+  unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
+    extract = false;  // only the names are wanted
+    const std::string& name = unJar_.Directory().StoredName;
+    if (names.count(name)) found.insert(name);
+  };
+  unJar_.Extract();
+  unJar_.OnBegin = onBegin_;
+  return found;
+}
+
+void TJarContents::Report(const std::string& fileName, int32_t code) {
+  // The second run walks the same directory: a report is said once.
+  if (!reported_.insert(fileName + "\n" + std::to_string(code)).second) return;
+  std::string message = ErrorMessage(code);
+  if (message.empty()) message = "error";
+  std::string name = fileName;
+  const std::string& folder = unJar_.ExtractDir();
+  if (!folder.empty() && name.rfind(folder, 0) == 0) name.erase(0, folder.size());
+  findings_.Error(jarPath_, 0, "jar", kInvalidJar,
+                  "the archive reader reports " + std::to_string(code) + " " + message +
+                      (name.empty() ? "" : " for " + name));
+}
+
+}  // namespace velmaret

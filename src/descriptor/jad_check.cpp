@@ -160,7 +160,18 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
   if (IsDescriptorName(path)) {
     result.descriptor = path;
     jad.reader = ReadDescriptor(path, findings);
-    result.jar = JarOfDescriptor(path, jad.reader->Find("MIDlet-Jar-URL"));
+    const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+    result.jar = JarOfDescriptor(path, url);
+    if (!FileExists(result.jar) && url && !url->value.empty() && !IsAbsoluteUrl(url->value)) {
+      // A device gets nothing from that URL; the JAR beside it is checked in its place.
+      std::string beside = JarOfDescriptor(path, nullptr);
+      bool besideExists = FileExists(beside);
+      findings.Error(path, url->line, "jar", kInvalidJar,
+                     "MIDlet-Jar-URL names " + QuoteValue(url->value) + ", and there is no " +
+                         QuoteValue(result.jar) +
+                         (besideExists ? "; the check takes " + QuoteValue(beside) : ""));
+      if (besideExists) result.jar = beside;
+    }
     if (FileExists(result.jar)) jarSize = SuiteFileSize(result.jar);
   } else {
     result.jar = path;
@@ -203,16 +214,11 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
         if (text->reader) wanted.merge(NamedJarFiles(*text->reader));
       stored = contents.StoredFiles(wanted);
     }
-  } else {
-    const TAttribute* url = jad.Find("MIDlet-Jar-URL");
-    if (url && !url->value.empty() && !IsAbsoluteUrl(url->value))
-      findings.Error(jad.file, url->line, "jar", kInvalidJar,
-                     "MIDlet-Jar-URL names " + QuoteValue(url->value) + ", and there is no " +
-                         QuoteValue(result.jar));
-    else
-      findings.Warning(
-          jad.file, url ? url->line : 0, "jar",
-          "there is no JAR to check it with: " + QuoteValue(result.jar) + " does not exist");
+  } else if (const TAttribute* url = jad.Find("MIDlet-Jar-URL");
+             !url || url->value.empty() || IsAbsoluteUrl(url->value)) {
+    findings.Warning(
+        jad.file, url ? url->line : 0, "jar",
+        "there is no JAR to check it with: " + QuoteValue(result.jar) + " does not exist");
   }
 
   for (const TText* text : {&jad, &manifest})

@@ -285,7 +285,8 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
       {"PercentEscapes", "my game.jar", "my%20game.jar", {}},
       {"HttpUrlTakesTheSameStem", "game.jar", "http://example.com/dl/x.jar", {}},
       {"WindowsPathTakesTheSameStem", "game.jar", "C:\\build\\x.jar", {}},
-      {"NamedJarMissing", "game.jar", "gone.jar", {"jad:4:jar"}},
+      {"NamedJarMissing", "other.jar", "gone.jar", {"jad:4:jar"}},
+      {"NamedJarMissingTheOneBesideIsChecked", "game.jar", "gone.jar", {"jad:4:jar"}},
       {"AbsoluteUrlWithoutJarBeside", "other.jar", "http://example.com/game.jar", {"jad:4:jar:w"}},
   };
   for (const auto& c : cases) {
@@ -299,10 +300,8 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
     TUnJar unJar(nullptr);
     TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
     EXPECT_EQ(Brief(check), c.findings);
-    EXPECT_EQ(check.jarFound, c.findings.empty());
-    if (c.findings.empty()) {
-      EXPECT_EQ(check.jar, dir / c.jarName);
-    }
+    EXPECT_EQ(check.jarFound, check.jar == dir / c.jarName);
+    EXPECT_EQ(check.jarFound, c.jarName == "game.jar" || c.findings.empty());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "descriptor/jar_contents.h"
 
+#include <functional>
+
 #include "archive/error_codes.h"
 #include "platform/paths.h"
 
@@ -23,20 +25,27 @@ class TReaderStream : public TNullStream32 {
   TAttributeReader& reader_;
 };
 
-class TReaderOutput : public TEntryOutput {
+// Takes the entries of a run of the check: the one that choose picks goes to its stream, every
+// other to nowhere, so that no run writes a file. (An entry whose stored attributes say folder
+// but whose name has a file part is decoded without OnBegin; it comes here too.)
+class TCheckOutput : public TEntryOutput {
  public:
-  explicit TReaderOutput(TAttributeReader& reader) : stream_(reader) {}
-  TStream32* OpenEntry(const std::string&, const std::string&) override {
-    opened_ = true;
-    return &stream_;
+  using TChoice = std::function<TStream32*(const std::string& path, const std::string& name)>;
+  explicit TCheckOutput(TChoice choose) : choose_(std::move(choose)) {}
+  TStream32* OpenEntry(const std::string& path, const std::string& storedName) override {
+    TStream32* stream = choose_(path, storedName);
+    return stream ? stream : &nowhere_;
   }
   bool CloseEntry(TStream32&) override { return true; }
-  bool Opened() const { return opened_; }
 
  private:
-  TReaderStream stream_;
-  bool opened_ = false;
+  TChoice choose_;
+  TNullStream32 nowhere_;
 };
+
+bool IsManifestName(const std::string& storedName) {
+  return SameTextAscii(storedName, "META-INF/MANIFEST.MF");
+}
 
 }  // namespace
 
@@ -98,7 +107,7 @@ TJarContents::~TJarContents() {
   unJar_.SetTranslateOemChar(translateOemChar_);
 }
 
-void TJarContents::PrepareRun(const std::string& spec) {
+void TJarContents::PrepareRun(const std::string& spec, TEntryOutput& output) {
   unJar_.FileSpec() = {spec};
   unJar_.ExcludeSpec().clear();
   unJar_.SetRecurseDirs(true);
@@ -107,26 +116,34 @@ void TJarContents::PrepareRun(const std::string& spec) {
   // Java reads a JAR's names as UTF-8 whatever their flag says.
   unJar_.SetTranslateOemChar(false);
   unJar_.SetExtractDir("");
+  unJar_.SetEntryOutput(&output);
+}
+
+void TJarContents::EndRun() {
+  unJar_.OnBegin = onBegin_;
+  unJar_.SetEntryOutput(entryOutput_);
 }
 
 bool TJarContents::ReadManifest(TAttributeReader& reader) {
   if (!isZip_) return false;
-  TReaderOutput output(reader);
+  TReaderStream stream(reader);
   std::string manifestPath;
   bool taken = false;
-  PrepareRun("MANIFEST.MF");
-  unJar_.SetEntryOutput(&output);
-  unJar_.OnBegin = [&](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
-    extract = !taken && SameTextAscii(unJar_.Directory().StoredName, "META-INF/MANIFEST.MF");
-    if (!extract) return;
+  TCheckOutput output([&](const std::string& path, const std::string& name) -> TStream32* {
+    if (taken || !IsManifestName(name)) return nullptr;
     taken = true;
-    manifestName_ = unJar_.Directory().StoredName;
-    manifestPath = fileName;
+    manifestName_ = name;
+    manifestPath = path;
+    return &stream;
+  });
+  PrepareRun("MANIFEST.MF", output);
+  // Only the first manifest is decoded.
+  unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
+    extract = !taken && IsManifestName(unJar_.Directory().StoredName);
   };
   const std::set<std::string> before = reported_;
   unJar_.Extract();
-  unJar_.OnBegin = onBegin_;
-  unJar_.SetEntryOutput(entryOutput_);
+  EndRun();
 
   if (!taken) {
     // A damaged directory can hide the entry; the reader's reports then say why.
@@ -137,10 +154,8 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
     return false;
   }
   // Any report about the manifest's entry means its text is not whole.
-  bool whole = output.Opened();
   for (const auto& key : reported_)
-    if (!before.count(key) && key.rfind(manifestPath + "\n", 0) == 0) whole = false;
-  if (!whole) return false;
+    if (!before.count(key) && key.rfind(manifestPath + "\n", 0) == 0) return false;
   reader.Finish();
   return true;
 }
@@ -148,14 +163,20 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
 std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& names) {
   std::set<std::string> found;
   if (!isZip_ || names.empty()) return found;
-  PrepareRun("*");
-  unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
-    extract = false;  // only the names are wanted
-    const std::string& name = unJar_.Directory().StoredName;
+  auto note = [&](const std::string& name) {
     if (names.count(name)) found.insert(name);
   };
+  TCheckOutput output([&](const std::string&, const std::string& name) -> TStream32* {
+    note(name);
+    return nullptr;
+  });
+  PrepareRun("*", output);
+  unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
+    extract = false;  // only the names are wanted
+    note(unJar_.Directory().StoredName);
+  };
   unJar_.Extract();
-  unJar_.OnBegin = onBegin_;
+  EndRun();
   return found;
 }
 

@@ -41,8 +41,10 @@ class TJarContents {
 
  private:
   void Report(const std::string& fileName, int32_t code);
-  // Prepares a run over the JAR with the given selection.
-  void PrepareRun(const std::string& spec);
+  // Prepares a run over the JAR with the given selection; every entry it decodes goes to output.
+  void PrepareRun(const std::string& spec, TEntryOutput& output);
+  // Puts back the entry output and OnBegin after a run.
+  void EndRun();
 
   TUnJar& unJar_;
   TUiHooksScope hooks_;

@@ -274,6 +274,25 @@ TEST(SuiteCheckTest, TheManifestIsNamedAsStoredAndFoundInAnyLetterCase) {
   }
 }
 
+// The reader decodes an entry whose stored attributes say folder but whose name has a file part
+// without asking OnBegin; the check still writes nothing and takes such an entry as a file.
+TEST(SuiteCheckTest, EntriesMarkedAsFoldersAreFilesAndNothingIsWritten) {
+  TempDir dir;
+  test::ZipEntry decoy = test::TextEntry("x/MANIFEST.MF", "Bad Line\r\n");
+  decoy.externalAttr = 0x10;
+  test::ZipEntry game = test::TextEntry("com/me/Game.class", "\xCA\xFE\xBA\xBE");
+  game.externalAttr = 0x10;
+  test::WriteFile(dir / "game.jar", ZipBuilder()
+                                        .Add(decoy)
+                                        .Add("META-INF/MANIFEST.MF", kManifest)
+                                        .Add(game)
+                                        .Add("icon.png", "\x89PNG")
+                                        .Build());
+  TUnJar unJar(nullptr);
+  EXPECT_EQ(Brief(CheckSuite(dir / "game.jar", unJar)), std::vector<std::string>{});
+  EXPECT_EQ(test::ListFiles(dir.Path()), std::vector<std::string>{"game.jar"});
+}
+
 TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
   struct {
     const char* name;

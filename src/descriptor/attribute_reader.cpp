@@ -9,7 +9,6 @@ namespace velmaret {
 
 namespace {
 
-constexpr int kInvalidDescriptor = 906;
 constexpr char kSyntax[] = "syntax";
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t'; }

@@ -17,11 +17,6 @@ namespace velmaret {
 
 namespace {
 
-constexpr int kSizeMismatch = 904;
-constexpr int kAttributeMismatch = 905;
-constexpr int kInvalidDescriptor = 906;
-constexpr int kInvalidJar = 907;
-
 const char* const kIdentity[] = {"MIDlet-Name", "MIDlet-Version", "MIDlet-Vendor"};
 const char* const kDescriptorRequired[] = {"MIDlet-Name", "MIDlet-Version", "MIDlet-Vendor",
                                            "MIDlet-Jar-URL", "MIDlet-Jar-Size"};
@@ -71,7 +66,7 @@ class TSuiteChecker {
     bool overflow = false;
     for (char c : size->value) {
       if (c < '0' || c > '9') {
-        findings_.Error(jad_.file, size->line, "size", kSizeMismatch,
+        findings_.Error(jad_.file, size->line, "size", kJarSizeMismatch,
                         "MIDlet-Jar-Size " + QuoteValue(size->value) + " is not a decimal number");
         return;
       }
@@ -79,7 +74,7 @@ class TSuiteChecker {
                   __builtin_add_overflow(value, static_cast<unsigned>(c - '0'), &value);
     }
     if (!jarSize || (!overflow && value == static_cast<uint64_t>(*jarSize))) return;
-    findings_.Error(jad_.file, size->line, "size", kSizeMismatch,
+    findings_.Error(jad_.file, size->line, "size", kJarSizeMismatch,
                     "MIDlet-Jar-Size is " + size->value + ", but the JAR has " +
                         std::to_string(*jarSize) + " bytes");
   }

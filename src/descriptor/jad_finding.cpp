@@ -7,13 +7,13 @@ namespace velmaret {
 
 const char* InstallStatusText(int status) {
   switch (status) {
-    case 904:
+    case kJarSizeMismatch:
       return "JAR size mismatch";
-    case 905:
+    case kAttributeMismatch:
       return "Attribute Mismatch";
-    case 906:
+    case kInvalidDescriptor:
       return "Invalid Descriptor";
-    case 907:
+    case kInvalidJar:
       return "Invalid JAR";
     default:
       return "";

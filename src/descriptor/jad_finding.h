@@ -9,6 +9,12 @@ namespace velmaret {
 
 enum class TFindingSeverity { fsError, fsWarning };
 
+// The install statuses of MIDP 2.0 that the check's findings stand for.
+constexpr int kJarSizeMismatch = 904;
+constexpr int kAttributeMismatch = 905;
+constexpr int kInvalidDescriptor = 906;
+constexpr int kInvalidJar = 907;
+
 // One thing the suite check found in a file of a MIDlet suite.
 struct TJadFinding {
   std::string file;  // the .jad, the JAR, or "JAR!/META-INF/MANIFEST.MF" for its manifest

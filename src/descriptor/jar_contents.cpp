@@ -9,8 +9,6 @@ namespace velmaret {
 
 namespace {
 
-constexpr int kInvalidJar = 907;
-
 // Hands every decoded byte of the entry to an attribute reader.
 class TReaderStream : public TNullStream32 {
  public:

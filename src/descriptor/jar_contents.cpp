@@ -125,13 +125,12 @@ void TJarContents::EndRun() {
 bool TJarContents::ReadManifest(TAttributeReader& reader) {
   if (!isZip_) return false;
   TReaderStream stream(reader);
-  std::string manifestPath;
   bool taken = false;
   TCheckOutput output([&](const std::string& path, const std::string& name) -> TStream32* {
     if (taken || !IsManifestName(name)) return nullptr;
     taken = true;
     manifestName_ = name;
-    manifestPath = path;
+    manifestPath_ = path;
     return &stream;
   });
   PrepareRun("MANIFEST.MF", output);
@@ -139,21 +138,19 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
   unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
     extract = !taken && IsManifestName(unJar_.Directory().StoredName);
   };
-  const std::set<std::string> before = reported_;
+  const int reportsBefore = reports_;
   unJar_.Extract();
   EndRun();
 
   if (!taken) {
     // A damaged directory can hide the entry; the reader's reports then say why.
     findings_.Error(jarPath_, 0, "jar", kInvalidJar,
-                    reported_.size() > before.size()
-                        ? "no META-INF/MANIFEST.MF can be read from the JAR"
-                        : "the JAR has no META-INF/MANIFEST.MF");
+                    reports_ > reportsBefore ? "no META-INF/MANIFEST.MF can be read from the JAR"
+                                             : "the JAR has no META-INF/MANIFEST.MF");
     return false;
   }
   // Any report about the manifest's entry means its text is not whole.
-  for (const auto& key : reported_)
-    if (!before.count(key) && key.rfind(manifestPath + "\n", 0) == 0) return false;
+  if (manifestFailed_) return false;
   reader.Finish();
   return true;
 }
@@ -179,8 +176,14 @@ std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& nam
 }
 
 void TJarContents::Report(const std::string& fileName, int32_t code) {
-  // The second run walks the same directory: a report is said once.
-  if (!reported_.insert(fileName + "\n" + std::to_string(code)).second) return;
+  // The second run walks the same directory: a report is said once. A directory of a million
+  // damaged entries is not remembered whole: past kMaxRemembered, reports are only counted.
+  constexpr size_t kMaxRemembered = 1000;
+  ++reports_;
+  if (!manifestPath_.empty() && fileName == manifestPath_) manifestFailed_ = true;
+  std::string key = fileName + "\n" + std::to_string(code);
+  if (reported_.count(key)) return;
+  if (reported_.size() < kMaxRemembered) reported_.insert(std::move(key));
   std::string message = ErrorMessage(code);
   if (message.empty()) message = "error";
   std::string name = fileName;

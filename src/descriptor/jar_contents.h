@@ -52,6 +52,9 @@ class TJarContents {
   TFindingList& findings_;
   bool isZip_ = false;
   std::string manifestName_;
+  std::string manifestPath_;  // its output path, as reports name it
+  bool manifestFailed_ = false;
+  int reports_ = 0;
   std::set<std::string> reported_;
 
   // What was there before.

@@ -9,5 +9,6 @@ namespace velmaret::cli {
 int RunTypeCommand(const std::vector<std::string>& args);
 int RunExtractCommand(const std::vector<std::string>& args);
 int RunJadCommand(const std::vector<std::string>& args);
+int RunCheckCommand(const std::vector<std::string>& args);
 
 }  // namespace velmaret::cli

@@ -17,6 +17,7 @@ const char kUsage[] =
     "  extract [OPTIONS] ARCHIVE [SPEC...]\n"
     "                                 extract entries (see 'extract --help')\n"
     "  type FILE...                   detect each file's archive type\n"
+    "  check FILE...                  check MIDlet suites (.jad and JAR) as installers do\n"
     "\n"
     "Options:\n"
     "  -h, --help                     show this help\n"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   if (command == "type") return velmaret::cli::RunTypeCommand(rest);
   if (command == "extract") return velmaret::cli::RunExtractCommand(rest);
   if (command == "jad") return velmaret::cli::RunJadCommand(rest);
+  if (command == "check") return velmaret::cli::RunCheckCommand(rest);
   if (!command.empty() && command[0] == '-') {
     std::fprintf(stderr, "velmaret-cli: unknown option '%s'\n", command.c_str());
     return 2;

@@ -18,8 +18,8 @@
 
 #include "descriptor/attribute_reader.h"
 #include "descriptor/jad_check.h"
-#include "descriptor/private_folder.h"
 #include "platform/exception.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
 #include "write_limit.h"
 
@@ -79,7 +79,13 @@ struct Folder {
     if (!mkdtemp(pattern.data())) abort();
     path = pattern + "/";
   }
-  ~Folder() { RemoveFolderTree(path); }
+  // The check writes nothing, so the folder holds only the target's own files.
+  ~Folder() {
+    std::vector<TFolderEntry> entries;
+    ListFolder(path, entries);
+    for (const TFolderEntry& e : entries) DeleteFile(path + e.name);
+    RemoveDir(path);
+  }
   std::string path;
 };
 

@@ -1,6 +1,4 @@
 // velmaret-cli extract [OPTIONS] ARCHIVE [SPEC...]: one extraction run of a fresh component.
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 #include "archive/error_codes.h"
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
+#include "cli/progress_line.h"
 #include "platform/ui_hooks.h"
 
 namespace velmaret::cli {
@@ -48,30 +47,6 @@ struct Options {
   std::vector<std::string> excludes;
   bool noRecurse = false, flat = false, dirs = false, skip = false, noAttr = false, noOem = false;
   TDateAttribute date = TDateAttribute::daFileDate;
-};
-
-// The progress line on a terminal: it is cleared before any other line goes to stderr.
-class ProgressLine {
- public:
-  ProgressLine() : enabled_(isatty(STDERR_FILENO) == 1) {}
-  void Show(unsigned percent) {
-    if (!enabled_ || static_cast<int>(percent) == last_) return;
-    last_ = static_cast<int>(percent);
-    std::fprintf(stderr, "\r%3u%%", percent);
-    std::fflush(stderr);
-    shown_ = true;
-  }
-  void Clear() {
-    if (!shown_) return;
-    std::fputs("\r\x1b[K", stderr);
-    shown_ = false;
-    last_ = -1;
-  }
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-  int last_ = -1;
 };
 
 }  // namespace
@@ -133,23 +108,24 @@ int RunExtractCommand(const std::vector<std::string>& args) {
   }
   if (!haveArchive || options.archive.empty()) return UsageError("no archive given");
 
-  ProgressLine progress;
+  TProgressLine progress;
   bool reported = false;
   TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [&](const std::string& text) {
-                         progress.Clear();
-                         std::fprintf(stderr, "velmaret-cli: %s\n", text.c_str());
+                         progress.Print("velmaret-cli: " + text);
                        }});
 
   TUnJar unJar(nullptr);
   unJar.OnError = [&](TZipCommon*, const std::string& fileName, const std::string&,
                       const std::string&, int32_t code) {
     reported = true;
-    progress.Clear();
     std::string line = "velmaret-cli: " + std::to_string(code) + " " + ErrorMessage(code);
     if (!fileName.empty()) line += ": " + fileName;
-    std::fprintf(stderr, "%s\n", line.c_str());
+    progress.Print(line);
   };
-  unJar.OnProgress = [&](TZipCommon*, uint8_t, uint8_t byArchive) { progress.Show(byArchive); };
+  if (progress.Enabled())
+    unJar.OnProgress = [&](TZipCommon*, uint8_t, uint8_t byArchive) {
+      progress.Show(std::to_string(byArchive) + "%");
+    };
 
   unJar.SetArchiveFile(options.archive);
   unJar.SetFileSpec(options.specs.empty() ? TStrings{"*"} : TStrings(options.specs));

@@ -1,12 +1,11 @@
 // velmaret-cli jad JAR...: one descriptor per JAR, as the window's create command writes it.
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
+#include "cli/progress_line.h"
 #include "descriptor/create_jad.h"
 #include "descriptor/error_box.h"
 #include "platform/exception.h"
@@ -45,39 +44,6 @@ class TSingleJarList : public TJadListHost {
   std::vector<std::string> items_;
 };
 
-// Shows the reader's progress on a terminal as one line that is rewritten in place.
-class TProgressLine {
- public:
-  explicit TProgressLine(TUnJar& unJar) : unJar_(unJar), enabled_(::isatty(STDERR_FILENO) == 1) {
-    if (!enabled_) return;
-    unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) { Show(byArchive); };
-  }
-  ~TProgressLine() { unJar_.OnProgress = nullptr; }
-  void SetJar(const std::string& jar) {
-    jar_ = jar;
-    last_ = -1;
-  }
-  void Clear() {
-    if (enabled_ && shown_) std::fputs("\r\033[K", stderr);
-    shown_ = false;
-  }
-
- private:
-  void Show(int percent) {
-    if (percent == last_) return;
-    last_ = percent;
-    std::fprintf(stderr, "\r\033[K%s: %d%%", jar_.c_str(), percent);
-    std::fflush(stderr);
-    shown_ = true;
-  }
-
-  TUnJar& unJar_;
-  bool enabled_;
-  bool shown_ = false;
-  int last_ = -1;
-  std::string jar_;
-};
-
 }  // namespace
 
 int RunJadCommand(const std::vector<std::string>& args) {
@@ -102,18 +68,19 @@ int RunJadCommand(const std::vector<std::string>& args) {
   }
 
   TUnJar unJar1(nullptr);
-  TProgressLine progress(unJar1);
+  TProgressLine progress;
   std::string current;
+  if (progress.Enabled())
+    unJar1.OnProgress = [&](TZipCommon*, uint8_t, uint8_t byArchive) {
+      progress.Show(current + ": " + std::to_string(byArchive) + "%");
+    };
   // A message box of the reader (a decoding failure) is shown and the work goes on.
   TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [&](const std::string& text) {
-                         progress.Clear();
-                         std::fprintf(stderr, "velmaret-cli: %s: %s\n", current.c_str(),
-                                      text.c_str());
+                         progress.Print("velmaret-cli: " + current + ": " + text);
                        }});
   int status = 0;
   for (const std::string& jar : jars) {
     current = jar;
-    progress.SetJar(jar);
     TSingleJarList list(jar);
     try {
       CreateJad(list, unJar1, 0);
@@ -121,13 +88,10 @@ int RunJadCommand(const std::vector<std::string>& args) {
       std::printf("%s\n", DescriptorPath(jar).c_str());
       std::fflush(stdout);
     } catch (const Exception& e) {
-      progress.Clear();
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", jar.c_str(),
-                   ErrorBoxText(e.Message()).c_str());
+      progress.Print("velmaret-cli: " + jar + ": " + ErrorBoxText(e.Message()));
       status = 1;
     } catch (const std::exception& e) {
-      progress.Clear();
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", jar.c_str(), ErrorBoxText(e.what()).c_str());
+      progress.Print("velmaret-cli: " + jar + ": " + ErrorBoxText(e.what()));
       status = 1;
     }
     if (status != 0) break;

@@ -6,6 +6,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
 #include "cli/progress_line.h"
+#include "cli/usage_error.h"
 #include "descriptor/create_jad.h"
 #include "descriptor/error_box.h"
 #include "platform/exception.h"
@@ -56,16 +57,12 @@ int RunJadCommand(const std::vector<std::string>& args) {
       std::fputs(kJadUsage, stdout);
       return 0;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "velmaret-cli: unknown option '%s'\n", arg.c_str());
-      return 2;
+      return UsageError("jad", "unknown option '" + arg + "'");
     } else {
       jars.push_back(arg);
     }
   }
-  if (jars.empty()) {
-    std::fputs(kJadUsage, stderr);
-    return 2;
-  }
+  if (jars.empty()) return UsageError("jad", "no JAR given");
 
   TUnJar unJar1(nullptr);
   TProgressLine progress;

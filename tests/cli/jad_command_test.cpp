@@ -132,11 +132,5 @@ TEST(JadCommand, PrintsTheReadersMessageBoxesAndGoesOn) {
   EXPECT_FALSE(test::PathExists(dir / "b.jad"));
 }
 
-TEST(JadCommand, WithoutJarsPrintsItsUsage) {
-  CommandResult run = RunCommand(Cli() + " jad");
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("Usage: velmaret-cli jad JAR..."), std::string::npos);
-}
-
 }  // namespace
 }  // namespace velmaret

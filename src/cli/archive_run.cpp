@@ -67,12 +67,11 @@ int32_t TArchiveRun::Run() {
                        }});
   bool opened = false;
   unJar_.OnActivate = [&](TZipCommon*) { opened = true; };
-  unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string&,
+  unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string& extendedMsg,
                           const std::string&, int32_t code) {
-    std::string file = fileName.empty() ? options_.archive
-                       : relativeNames_ ? EntryName(fileName)
-                                        : fileName;
-    Fail(ReportLine(code, file));
+    auto name = [this](const std::string& path) { return relativeNames_ ? EntryName(path) : path; };
+    std::string file = fileName.empty() ? options_.archive : name(fileName);
+    Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
   };
   if (progress_.Enabled())
     unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) {

@@ -6,6 +6,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
 #include "cli/progress_line.h"
+#include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "descriptor/create_jad.h"
 #include "descriptor/error_box.h"
@@ -82,7 +83,7 @@ int RunJadCommand(const std::vector<std::string>& args) {
     try {
       CreateJad(list, unJar1, 0);
       progress.Clear();
-      std::printf("%s\n", DescriptorPath(jar).c_str());
+      std::printf("%s\n", TerminalSafe(DescriptorPath(jar)).c_str());
       std::fflush(stdout);
     } catch (const Exception& e) {
       progress.Print("velmaret-cli: " + jar + ": " + ErrorBoxText(e.Message()));

@@ -1,13 +1,16 @@
 // velmaret-cli list [OPTIONS] ARCHIVE [SPEC...]: the entries extract would take, without
 // decoding them.
-#include <cinttypes>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/archive_run.h"
 #include "cli/cli_commands.h"
 #include "cli/null_entry_output.h"
+#include "cli/terminal_text.h"
 
 namespace velmaret::cli {
 
@@ -22,7 +25,30 @@ const char kListIntro[] =
     "written. Reports and exit status are those of extract.\n"
     "\n";
 
-const char kLineFormat[] = "%10s %10s  %-9s  %-19s  %-8s  %s\n";
+// The columns of a list line: width (negative: left-aligned) and the gap before each.
+constexpr int kWidths[] = {10, 10, -9, -19, -8, 0};
+constexpr int kGaps[] = {0, 1, 2, 2, 2, 2};
+
+// One list line of six fields: in columns, or TAB-separated for scripts.
+void PrintLine(const std::array<std::string_view, 6>& fields, bool tsv) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    std::string_view field = fields[i];
+    if (tsv) {
+      if (i > 0) line += '\t';
+      line += field;
+      continue;
+    }
+    line.append(static_cast<size_t>(kGaps[i]), ' ');
+    size_t width = static_cast<size_t>(std::abs(kWidths[i]));
+    size_t pad = field.size() < width ? width - field.size() : 0;
+    if (kWidths[i] > 0) line.append(pad, ' ');
+    line += field;
+    if (kWidths[i] < 0 && i + 1 < fields.size()) line.append(pad, ' ');
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
 
 std::string MethodName(uint32_t method) {
   static const char* const kNames[] = {"stored",   "shrunk",   "reduced1", "reduced2",
@@ -49,10 +75,24 @@ std::string MethodName(uint32_t method) {
 
 // A DOS date-time as it is stored: "2021-05-03 04:03:00".
 std::string DosDateTimeText(uint32_t value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (value >> 25),
-                (value >> 21) & 15, (value >> 16) & 31, (value >> 11) & 31, (value >> 5) & 63,
-                (value & 31) * 2);
+  std::string text = "0000-00-00 00:00:00";
+  auto put = [&](size_t at, unsigned number, int digits) {
+    for (int i = digits - 1; i >= 0; --i, number /= 10)
+      text[at + static_cast<size_t>(i)] = static_cast<char>('0' + number % 10);
+  };
+  put(0, 1980 + (value >> 25), 4);
+  put(5, (value >> 21) & 15, 2);
+  put(8, (value >> 16) & 31, 2);
+  put(11, (value >> 11) & 31, 2);
+  put(14, (value >> 5) & 63, 2);
+  put(17, (value & 31) * 2, 2);
+  return text;
+}
+
+std::string HexText(uint32_t value) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kHex[value & 15];
   return text;
 }
 
@@ -70,27 +110,21 @@ int RunListCommand(const std::vector<std::string>& args) {
 
   TArchiveRun run(options, true);
   uint64_t totalSize = 0, totalPacked = 0, count = 0;
-  auto print = [&](const std::string& name) {
+  auto print = [&](const std::string& entryName) {
+    const std::string name = TerminalSafe(entryName);
     TUnJar& unJar = run.Reader();
     const TEntryInfo& entry = unJar.EntryInfo();
     const TEntryRecord& record = unJar.EntryRecord();
     const TLocalHeader& local = unJar.Directory().LocalHeader;
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08" PRIx32, record.SizesKnown ? record.Crc32 : local.Crc32());
-    std::string size = std::to_string(entry.UncompressedSize);
-    std::string packed = std::to_string(entry.CompressedSize);
-    std::string method = MethodName(entry.Method);
-    std::string when = DosDateTimeText(local.DosDateTime());
+    const std::string size = std::to_string(entry.UncompressedSize);
+    const std::string packed = std::to_string(entry.CompressedSize);
+    const std::string crc = HexText(record.SizesKnown ? record.Crc32 : local.Crc32());
+    const std::string method = MethodName(entry.Method);
+    const std::string when = DosDateTimeText(local.DosDateTime());
     run.Progress().Clear();
-    if (options.tsv) {
-      std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", size.c_str(), packed.c_str(), method.c_str(),
-                  when.c_str(), crc, name.c_str());
-    } else {
-      if (count == 0)
-        std::printf(kLineFormat, "Size", "Packed", "Method", "Date and time", "CRC-32", "Name");
-      std::printf(kLineFormat, size.c_str(), packed.c_str(), method.c_str(), when.c_str(), crc,
-                  name.c_str());
-    }
+    if (count == 0 && !options.tsv)
+      PrintLine({"Size", "Packed", "Method", "Date and time", "CRC-32", "Name"}, false);
+    PrintLine({size, packed, method, when, crc, name}, options.tsv);
     totalSize += entry.UncompressedSize;
     totalPacked += entry.CompressedSize;
     ++count;
@@ -106,8 +140,7 @@ int RunListCommand(const std::vector<std::string>& args) {
   run.Run();
   if (run.Ran() && !options.tsv) {
     std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries");
-    std::printf(kLineFormat, std::to_string(totalSize).c_str(), std::to_string(totalPacked).c_str(),
-                "", "", "", entries.c_str());
+    PrintLine({std::to_string(totalSize), std::to_string(totalPacked), "", "", "", entries}, false);
   }
   return run.Failed() ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 
 namespace {
@@ -64,6 +65,6 @@ int main(int argc, char** argv) {
   // Paths without a command name are JARs to write descriptors for.
   if (PathExists(command)) return RunJadCommand(args);
   std::fprintf(stderr, "velmaret-cli: unknown command '%s' (see velmaret-cli --help)\n",
-               command.c_str());
+               velmaret::cli::TerminalSafe(command).c_str());
   return 2;
 }

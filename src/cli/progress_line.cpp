@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "cli/terminal_text.h"
+
 namespace velmaret::cli {
 
 TProgressLine::TProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
@@ -11,7 +13,7 @@ TProgressLine::TProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
 void TProgressLine::Show(const std::string& text) {
   if (!enabled_ || (shown_ && text == text_)) return;
   text_ = text;
-  std::fprintf(stderr, "\r\033[K%s", text.c_str());
+  std::fprintf(stderr, "\r\033[K%s", TerminalSafe(text).c_str());
   std::fflush(stderr);
   shown_ = true;
 }
@@ -25,7 +27,7 @@ void TProgressLine::Clear() {
 
 void TProgressLine::Print(const std::string& line) {
   Clear();
-  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fprintf(stderr, "%s\n", TerminalSafe(line).c_str());
 }
 
 }  // namespace velmaret::cli

@@ -6,7 +6,7 @@ namespace velmaret::cli {
 
 // The one progress line of a command: shown on standard error only when that is a terminal, and
 // rewritten in place. Every other line for standard error goes through Print, which clears the
-// progress line first so that the two never mix.
+// progress line first so that the two never mix. Both show their text terminal-safe.
 class TProgressLine {
  public:
   TProgressLine();  // enabled when standard error is a terminal

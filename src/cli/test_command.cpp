@@ -8,6 +8,7 @@
 #include "cli/cli_commands.h"
 #include "cli/null_entry_output.h"
 #include "cli/report_line.h"
+#include "cli/terminal_text.h"
 
 namespace velmaret::cli {
 
@@ -46,7 +47,8 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
     if (passed) {
       run.Progress().Clear();
-      std::printf("OK %s\n", name.c_str());
+      std::string line = "OK " + TerminalSafe(name) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
     } else {
       ++failed;
     }

@@ -9,6 +9,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/arc_type_words.h"
 #include "cli/cli_commands.h"
+#include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "platform/file_system.h"
 
@@ -87,15 +88,15 @@ int RunTypeCommand(const std::vector<std::string>& args) {
     TUnJar unJar(nullptr);
     unJar.SetArchiveFile(file);
     if (words)
-      std::printf("%s\n", Description(file, unJar).c_str());
+      std::printf("%s\n", TerminalSafe(Description(file, unJar)).c_str());
     else
-      std::printf("%s\t%s\t%lld\t%s\n", file.c_str(), ArcTypeName(unJar.ArcType()),
+      std::printf("%s\t%s\t%lld\t%s\n", TerminalSafe(file).c_str(), ArcTypeName(unJar.ArcType()),
                   static_cast<long long>(unJar.StartOffset()),
                   unJar.FoundHeaders().ToString().c_str());
     std::string reason = ReasonUnreadable(file);
     if (!reason.empty()) {
       std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", file.c_str(), reason.c_str());
+      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(), reason.c_str());
       status = 1;
     }
   }

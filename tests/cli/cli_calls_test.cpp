@@ -53,6 +53,16 @@ class CliCallsTest : public ::testing::Test {
     test::WriteFile(
         dir / "bad.zip",
         ZipBuilder().Add("good.txt", "fine").Add(crc).Add(lie).Add(unsupported).Build());
+    // Names that would drive a terminal (an OSC title sequence, a C1 CSI) or are not UTF-8
+    // (stray bytes, an overlong form, a surrogate).
+    ZipEntry osc = test::TextEntry("t\x1b]0;owned\x07.txt", "x");
+    osc.crc = 1;
+    test::WriteFile(dir / "names.zip", ZipBuilder()
+                                           .Add(osc)
+                                           .Add("\xff\xfe\tx.txt", "y")
+                                           .Add("\xc2\x9b.txt", "z")
+                                           .Add("\xc0\xaf\xed\xa0\x80.txt", "")
+                                           .Build());
     test::WriteFile(dir / "local.zip", ZipBuilder().Add("a", "x").EndRecord(false).Build());
     Bytes rar = test::ToBytes("Rar!");
     rar.resize(64, 0);
@@ -106,6 +116,17 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: 25326 Unsupported compression method: m12.bin\n"
        "velmaret-cli: 25151 File fails CRC check: m12.bin\n",
        1},
+      // stored names and messages never reach the terminal raw
+      {"test --no-oem names.zip",
+       "OK \\xff\\xfe\\x09x.txt\nOK \\xc2\\x9b.txt\nOK \\xc0\\xaf\\xed\\xa0\\x80.txt\n4 tested, 1 "
+       "failed\n",
+       "velmaret-cli: 25151 File fails CRC check: t\\x1b]0;owned\\x07.txt\n", 1},
+      {"list --tsv names.zip '*.txt'",
+       "1\t1\tstored\t" + kDate + "\t00000001\tt\\x1b]0;owned\\x07.txt\n1\t1\tstored\t" + kDate +
+           "\t" + Crc("y") + "\t\u00a0\u25a0\\x09x.txt\n1\t1\tstored\t" + kDate + "\t" + Crc("z") +
+           "\t\u252c\u00a2.txt\n0\t0\tstored\t" + kDate +
+           "\t00000000\t\u2514\u00bb\u03c6\u00e1\u00c7.txt\n",
+       "", 0},
       // extract says why it took nothing
       {"extract plain.txt", "0 extracted\n",
        "velmaret-cli: plain.txt: not a ZIP or JAR archive (no archive)\n", 1},
@@ -157,7 +178,7 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
   }
   // list and test wrote nothing; extract wrote only what it said
   EXPECT_EQ(test::ListFiles(dir.Path()),
-            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "local.zip", "out/",
+            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "local.zip", "names.zip", "out/",
                                       "out/META-INF/", "out/META-INF/MANIFEST.MF", "plain.txt"}));
 }
 

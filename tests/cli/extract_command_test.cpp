@@ -79,8 +79,8 @@ TEST_F(ExtractCommandTest, FullDiskPrintsTheMessageBoxAndCountsZero) {
   test::CommandResult r = Cli("-d /dev a.zip");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err,
-            "velmaret-cli: 25160 Disk full: " + std::string("a.zip") +
-                "\nvelmaret-cli: Disk full\nvelmaret-cli: 25151 File fails CRC check: /dev/full\n");
+            "velmaret-cli: 25160 Disk full: /dev/full (from a.zip)\nvelmaret-cli: Disk "
+            "full\nvelmaret-cli: 25151 File fails CRC check: /dev/full\n");
   EXPECT_EQ(r.out, "0 extracted\n");
 }
 

@@ -1,5 +1,5 @@
-// The descriptor writer on arbitrary JAR bytes. The first byte chooses the manifest reader's
-// buffer size for a second check: the line reader against a plain model of the line rules, on
+// The descriptor writer on arbitrary JAR bytes. The first byte chooses the piece and buffer
+// sizes for a second check: the line rules fed piece by piece against a plain model of them, on
 // the same bytes taken as a manifest. Both must hold whatever the input:
 // - CreateJad raises or writes a descriptor, and afterwards the JAR's folder holds the JAR and at
 //   most its descriptor, and the private temporary folder is gone;
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "descriptor/create_jad.h"
 #include "descriptor/manifest_lines.h"
 #include "descriptor/private_folder.h"
+#include "platform/buffered_writer.h"
 #include "platform/exception.h"
+#include "platform/file_handle.h"
 #include "write_limit.h"
 
 namespace {
@@ -153,21 +156,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Names(folders.tmp).empty()) abort();
   unlink(jad.c_str());
 
-  // The same bytes as a manifest, through a buffer of 1 to 256 bytes.
+  // The same bytes as a manifest, fed in pieces of 1 to 256 bytes into a writer whose buffer
+  // holds 1 to 128.
   const std::string manifest(reinterpret_cast<const char*>(data + 1), size - 1);
-  try {
-    TFileHandle in(open(jar.c_str(), O_RDONLY), jar);
-    TFileHandle out(open(jad.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), jad);
-    TTextWriter writer(out, 1 + data[0] / 2);
-    TManifestReader reader(in, 1 + data[0]);
-    while (reader.CopyLine(writer)) {
+  {
+    TFileHandle out(open(jad.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    TBufferedWriter writer(out.Fd(), 1 + data[0] / 2);
+    TManifestLines lines(writer);
+    const size_t piece = 1 + data[0];
+    for (size_t at = 0; at < manifest.size(); at += piece)
+      lines.Feed(manifest.data() + at, std::min(piece, manifest.size() - at));
+    lines.Finish();
+    if (!writer.Flush()) {
+      // The copy is at most twice the input: only the machine can make it fail.
+      Skipping(std::string("line copy failed: ") + std::strerror(writer.Error()));
+      unlink(jad.c_str());
+      return -1;
     }
-    writer.Flush();
-  } catch (const EInOutError& e) {
-    // The copy is at most twice the input: only the machine can make it fail.
-    Skipping(std::string("line copy failed: ") + e.what());
-    unlink(jad.c_str());
-    return -1;
   }
   if (ReadAll(jad) != ByLineRules(manifest)) abort();
   unlink(jad.c_str());

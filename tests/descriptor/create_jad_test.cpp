@@ -14,6 +14,8 @@
 
 #include "archive/error_codes.h"
 #include "platform/exception.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -304,33 +306,41 @@ class CreateJadFailureTest : public CreateJadTest,
 
 TEST_P(CreateJadFailureTest, RaisesAndLeavesEverythingAsItWas) {
   std::string jar = GetParam().makeJar(dir_);
-  std::vector<std::string> before = test::ListFiles(dir_.Path());
-  std::vector<Bytes> contents;
-  for (const std::string& f : before)
-    if (f.back() != '/') contents.push_back(test::ReadFile(dir_ / f));
-  FakeList list({jar});
-  const size_t openFiles = OpenFileCount();
-  try {
-    CreateJad(list, unJar1, 0);
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, GetParam().ioCode);
-    EXPECT_EQ(e.Message(), GetParam().message);
-  } catch (const E_RAISE& e) {
-    EXPECT_EQ(GetParam().ioCode, 0) << e.Message();
-    EXPECT_EQ(e.Message(), GetParam().message);
+  // Once without a descriptor, once with an old one, which stays as it was.
+  const std::string descriptor = DescriptorPath(jar);
+  for (bool oldDescriptor : {false, true}) {
+    if (oldDescriptor) {
+      if (descriptor == jar || !DirectoryExists(ExtractFileDir(descriptor))) break;
+      test::WriteFile(descriptor, std::string("MIDlet-Name: old\r\n"));
+    }
+    std::vector<std::string> before = test::ListFiles(dir_.Path());
+    std::vector<Bytes> contents;
+    for (const std::string& f : before)
+      if (f.back() != '/') contents.push_back(test::ReadFile(dir_ / f));
+    FakeList list({jar});
+    const size_t openFiles = OpenFileCount();
+    try {
+      CreateJad(list, unJar1, 0);
+      FAIL() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, GetParam().ioCode);
+      EXPECT_EQ(e.Message(), GetParam().message);
+    } catch (const E_RAISE& e) {
+      EXPECT_EQ(GetParam().ioCode, 0) << e.Message();
+      EXPECT_EQ(e.Message(), GetParam().message);
+    }
+    // Every file the call opened is closed again.
+    EXPECT_EQ(OpenFileCount(), openFiles);
+    EXPECT_EQ(list.items, std::vector<std::string>{jar});
+    EXPECT_EQ(test::ListFiles(dir_.Path()), before);
+    std::vector<Bytes> after;
+    for (const std::string& f : before)
+      if (f.back() != '/') after.push_back(test::ReadFile(dir_ / f));
+    EXPECT_EQ(after, contents);
+    // The hooks the writer put on the component are gone again.
+    EXPECT_FALSE(unJar1.OnError);
+    EXPECT_FALSE(unJar1.OnEnd);
   }
-  // Every file the call opened is closed again.
-  EXPECT_EQ(OpenFileCount(), openFiles);
-  EXPECT_EQ(list.items, std::vector<std::string>{jar});
-  EXPECT_EQ(test::ListFiles(dir_.Path()), before);
-  std::vector<Bytes> after;
-  for (const std::string& f : before)
-    if (f.back() != '/') after.push_back(test::ReadFile(dir_ / f));
-  EXPECT_EQ(after, contents);
-  // The hooks the writer put on the component are gone again.
-  EXPECT_FALSE(unJar1.OnError);
-  EXPECT_FALSE(unJar1.OnEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, CreateJadFailureTest, ::testing::ValuesIn(kFailures),

@@ -8,7 +8,7 @@
 
 namespace velmaret::cli {
 
-TProgressLine::TProgressLine() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+TProgressLine::TProgressLine(bool wanted) : enabled_(wanted && ::isatty(STDERR_FILENO) == 1) {}
 
 void TProgressLine::Show(const std::string& text) {
   if (!enabled_ || (shown_ && text == text_)) return;

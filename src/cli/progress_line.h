@@ -9,8 +9,8 @@ namespace velmaret::cli {
 // progress line first so that the two never mix. Both show their text terminal-safe.
 class TProgressLine {
  public:
-  TProgressLine();  // enabled when standard error is a terminal
-  explicit TProgressLine(bool enabled) : enabled_(enabled) {}
+  // Enabled when wanted and standard error is a terminal.
+  explicit TProgressLine(bool wanted = true);
   ~TProgressLine() { Clear(); }
   TProgressLine(const TProgressLine&) = delete;
   TProgressLine& operator=(const TProgressLine&) = delete;

@@ -167,6 +167,10 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
       {"type", "", "velmaret-cli: no file given\n" + helpOf("type"), 2},
       {"type -x a.zip", "", "velmaret-cli: unknown option '-x'\n" + helpOf("type"), 2},
       {"jad", "", "velmaret-cli: no JAR given\n" + helpOf("jad"), 2},
+      {"jad -j x a.jar", "",
+       "velmaret-cli: -j needs a number of jobs (0: one per core)\n" + helpOf("jad"), 2},
+      {"jad --jobs", "",
+       "velmaret-cli: --jobs needs a number of jobs (0: one per core)\n" + helpOf("jad"), 2},
       {"jad --bogus a.jar", "", "velmaret-cli: unknown option '--bogus'\n" + helpOf("jad"), 2},
   };
   for (const Row& row : rows) {

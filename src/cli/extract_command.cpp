@@ -21,10 +21,8 @@ const char kExtractIntro[] =
 }  // namespace
 
 int RunExtractCommand(const std::vector<std::string>& args) {
-  const std::string usage = std::string(kExtractIntro) + kSpecHelp + "\nOptions:\n" +
-                            kExtractOptionsHelp + "  -h, --help         show this help\n";
   TExtractOptions options;
-  int status = ParseExtractOptions("extract", usage, args, options);
+  int status = ParseExtractOptions("extract", kExtractIntro, "", args, options);
   if (status >= 0) return status;
 
   TArchiveRun run(options, false);

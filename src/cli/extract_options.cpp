@@ -6,6 +6,8 @@
 
 namespace velmaret::cli {
 
+namespace {
+
 const char kSpecHelp[] =
     "A SPEC is a wildcard mask (* and ?, ASCII letters in any case). Without a folder it\n"
     "matches the file name in every folder; with one (d/*.txt) it matches the whole stored\n"
@@ -21,9 +23,12 @@ const char kExtractOptionsHelp[] =
     "  --skip             skip every file (overwrite mode skip)\n"
     "  --date file|sys|max  date of the files: the entry's, now, or the newest entry's\n"
     "  --no-attr          leave the files' permissions as created\n"
-    "  --no-oem           take stored names as they are, without OEM conversion\n";
+    "  --no-oem           take stored names as they are, without OEM conversion\n"
+    "  -h, --help         show this help\n";
 
-int ParseExtractOptions(const std::string& command, const std::string& usage,
+}  // namespace
+
+int ParseExtractOptions(const std::string& command, const char* intro, const char* ownOptions,
                         const std::vector<std::string>& args, TExtractOptions& options) {
   bool haveArchive = false;
   bool optionsEnd = false;
@@ -39,7 +44,7 @@ int ParseExtractOptions(const std::string& command, const std::string& usage,
       if (a == "--") {
         optionsEnd = true;
       } else if (a == "-h" || a == "--help") {
-        std::fputs(usage.c_str(), stdout);
+        std::printf("%s%s\nOptions:\n%s%s", intro, kSpecHelp, ownOptions, kExtractOptionsHelp);
         return 0;
       } else if (a == "-d") {
         if (!value(options.dir) || options.dir.empty())

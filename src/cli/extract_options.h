@@ -19,15 +19,11 @@ struct TExtractOptions {
   bool tsv = false;  // list only
 };
 
-// The parts of the three commands' help texts: what a SPEC is, and one line per option (the
-// lines of -h and of a command's own options are the command's).
-extern const char kSpecHelp[];
-extern const char kExtractOptionsHelp[];
-
-// Reads the arguments of command (extract, list or test) into options. Returns -1 when the
-// command is to run; otherwise the exit status: 0 after printing usage for --help, 2 after a
+// Reads the arguments of command (extract, list or test) into options. Its help is intro, what a
+// SPEC is, the lines of ownOptions and those of the options all three share. Returns -1 when the
+// command is to run; otherwise the exit status: 0 after printing the help for --help, 2 after a
 // usage error.
-int ParseExtractOptions(const std::string& command, const std::string& usage,
+int ParseExtractOptions(const std::string& command, const char* intro, const char* ownOptions,
                         const std::vector<std::string>& args, TExtractOptions& options);
 
 // Sets the component's selection and output properties from the options (not ArchiveFile).

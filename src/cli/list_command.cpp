@@ -25,6 +25,10 @@ const char kListIntro[] =
     "written. Reports and exit status are those of extract.\n"
     "\n";
 
+const char kListOptions[] =
+    "  --tsv              one line of TAB-separated fields per entry, for scripts:\n"
+    "                     size, packed size, method, date and time, CRC-32, name\n";
+
 // The columns of a list line: width (negative: left-aligned) and the gap before each.
 constexpr int kWidths[] = {10, 10, -9, -19, -8, 0};
 constexpr int kGaps[] = {0, 1, 2, 2, 2, 2};
@@ -99,13 +103,8 @@ std::string HexText(uint32_t value) {
 }  // namespace
 
 int RunListCommand(const std::vector<std::string>& args) {
-  const std::string usage =
-      std::string(kListIntro) + kSpecHelp + "\nOptions:\n" +
-      "  --tsv              one line of TAB-separated fields per entry, for scripts:\n"
-      "                     size, packed size, method, date and time, CRC-32, name\n" +
-      kExtractOptionsHelp + "  -h, --help         show this help\n";
   TExtractOptions options;
-  int status = ParseExtractOptions("list", usage, args, options);
+  int status = ParseExtractOptions("list", kListIntro, kListOptions, args, options);
   if (status >= 0) return status;
 
   TArchiveRun run(options, true);

@@ -26,10 +26,8 @@ const char kTestIntro[] =
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& args) {
-  const std::string usage = std::string(kTestIntro) + kSpecHelp + "\nOptions:\n" +
-                            kExtractOptionsHelp + "  -h, --help         show this help\n";
   TExtractOptions options;
-  int status = ParseExtractOptions("test", usage, args, options);
+  int status = ParseExtractOptions("test", kTestIntro, "", args, options);
   if (status >= 0) return status;
 
   TArchiveRun run(options, true);

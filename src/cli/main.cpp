@@ -12,12 +12,13 @@ namespace {
 
 const char kUsage[] =
     "Usage: velmaret-cli COMMAND [ARGS...]\n"
-    "       velmaret-cli JAR...            (the same as 'jad JAR...')\n"
+    "       velmaret-cli PATH...           (the same as 'jad PATH...')\n"
     "\n"
     "Writes Java Application Descriptors for MIDlet-suite JARs, and reads archives.\n"
     "\n"
     "Commands:\n"
-    "  jad JAR...                     write each JAR's descriptor (.jad) beside it\n"
+    "  jad [OPTIONS] PATH...          write each JAR's descriptor (.jad) beside it; a PATH\n"
+    "                                 is a JAR or a folder of them\n"
     "  extract [OPTIONS] ARCHIVE [SPEC...]\n"
     "                                 extract entries\n"
     "  list [OPTIONS] ARCHIVE [SPEC...]\n"
@@ -25,6 +26,7 @@ const char kUsage[] =
     "  test [OPTIONS] ARCHIVE [SPEC...]\n"
     "                                 check entries without writing files\n"
     "  type [-l] FILE...              detect each file's archive type\n"
+    "  check FILE...                  check .jad and JAR files as MIDP 2.0 installers do\n"
     "\n"
     "'velmaret-cli COMMAND --help' tells more about each command.\n"
     "\n"

@@ -41,9 +41,10 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
   const size_t window = jobs * kAheadPerWorker;
   std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
   std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0;    // the next JAR a worker takes
-  size_t handed = 0;  // results handed over so far
+  std::condition_variable resultReady;  // the calling thread waits for the next result
+  std::condition_variable roomFree;     // workers wait for the window to move on
+  size_t next = 0;                      // the next JAR a worker takes
+  size_t handed = 0;  // results handed over so far: the next one handed is result `handed`
   bool stop = false;
 
   auto work = [&] {
@@ -52,16 +53,18 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
       size_t i;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= jars.size() || next < handed + window; });
+        roomFree.wait(lock, [&] { return stop || next >= jars.size() || next < handed + window; });
         if (stop || next >= jars.size()) return;
         i = next++;
       }
       TJadResult result = PrepareOne(unJar, jars[i]);
+      bool awaited;
       {
         std::lock_guard lock(mutex);
         ring[i % window] = std::move(result);
+        awaited = i == handed;
       }
-      changed.notify_all();
+      if (awaited) resultReady.notify_one();
     }
   };
   std::vector<std::thread> workers;
@@ -71,19 +74,19 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
     TJadResult result;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return ring[i % window].has_value(); });
+      resultReady.wait(lock, [&] { return ring[i % window].has_value(); });
       result = std::move(*ring[i % window]);
       ring[i % window].reset();
       handed = i + 1;
     }
-    changed.notify_all();
+    roomFree.notify_one();  // one more JAR may be taken
     if (!take(i, result)) {
       std::lock_guard lock(mutex);
       stop = true;
       break;
     }
   }
-  changed.notify_all();
+  roomFree.notify_all();
   for (std::thread& t : workers) t.join();
   // What the workers prepared beyond the stop goes with the ring, and its files with it.
 }

@@ -11,5 +11,6 @@ int RunExtractCommand(const std::vector<std::string>& args);
 int RunListCommand(const std::vector<std::string>& args);
 int RunTestCommand(const std::vector<std::string>& args);
 int RunTypeCommand(const std::vector<std::string>& args);
+int RunCheckCommand(const std::vector<std::string>& args);
 
 }  // namespace velmaret::cli

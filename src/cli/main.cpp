@@ -26,7 +26,7 @@ const char kUsage[] =
     "  test [OPTIONS] ARCHIVE [SPEC...]\n"
     "                                 check entries without writing files\n"
     "  type [-l] FILE...              detect each file's archive type\n"
-    "  check FILE...                  check .jad and JAR files as MIDP 2.0 installers do\n"
+    "  check FILE...                  check MIDlet suites (.jad and JAR) as installers do\n"
     "\n"
     "'velmaret-cli COMMAND --help' tells more about each command.\n"
     "\n"
@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   if (command == "list") return RunListCommand(rest);
   if (command == "test") return RunTestCommand(rest);
   if (command == "type") return RunTypeCommand(rest);
+  if (command == "check") return RunCheckCommand(rest);
   if (command.size() > 1 && command[0] == '-')
     return UsageError("", "unknown option '" + command + "'");
   // Paths without a command name are JARs to write descriptors for.

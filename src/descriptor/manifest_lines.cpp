@@ -46,12 +46,12 @@ void TManifestLines::Feed(const char* data, size_t size) {
       inLine_ = true;
     }
     size_t run = FirstSpecial(data, static_cast<size_t>(end - data));
-    out_.Write(data, run);
+    if (run > 0) sink_.LineBytes(data, run);
     data += run;
     if (data == end) return;
     char c = *data++;
     if (c == kCarriageReturn) continue;  // never part of a line
-    out_.Write("\r\n", 2);
+    sink_.LineEnd();
     inLine_ = false;
     if (c == kLineFeed)
       atLineStart_ = true;
@@ -61,9 +61,11 @@ void TManifestLines::Feed(const char* data, size_t size) {
 }
 
 void TManifestLines::Finish() {
-  if (inLine_) out_.Write("\r\n", 2);
+  if (finished_) return;
+  if (inLine_) sink_.LineEnd();
   inLine_ = false;
-  ended_ = true;
+  ended_ = finished_ = true;
+  sink_.TextEnd();
 }
 
 }  // namespace velmaret

@@ -29,8 +29,10 @@ class TPendingJad {
   std::unique_ptr<TDescriptorTarget> target_;
 };
 
-// Does everything CreateJad does for one JAR path except the list and the final rename: reads
-// the manifest with unJar and writes the whole descriptor. Raises exactly what CreateJad raises.
+// Does everything CreateJad does for one JAR path except the list and the final rename: takes
+// the manifest out with unJar, straight into the whole descriptor (it never touches the disk),
+// and raises exactly what CreateJad raises. Afterwards unJar's ExtractDir names the JAR's folder,
+// as the settings of a create leave it; its entry output and events are as they were.
 TPendingJad PrepareJad(TUnJar& unJar, const std::string& jarPath);
 
 }  // namespace velmaret

@@ -1,17 +1,11 @@
-// PrepareJad: the manifest taken out with the archive component, the descriptor written whole.
-#include <cerrno>
-#include <cstdint>
-#include <memory>
-#include <vector>
+// PrepareJad: the manifest taken out of the JAR with the archive component and written, through
+// the line rules and the descriptor rules, straight into the descriptor's file.
+#include <string>
 
-#include "archive/error_codes.h"
 #include "descriptor/create_jad.h"
-#include "descriptor/descriptor_target.h"
 #include "descriptor/in_out_error.h"
-#include "descriptor/manifest_lines.h"
+#include "descriptor/manifest_output.h"
 #include "descriptor/manifest_watch.h"
-#include "descriptor/private_folder.h"
-#include "platform/buffered_writer.h"
 #include "platform/file_handle.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -20,65 +14,54 @@ namespace velmaret {
 
 namespace {
 
-// Writes the descriptor from the JAR's size and name and the extracted manifest. Every open,
-// read, write and close raises at once; files already open are closed on the way out.
-std::unique_ptr<TDescriptorTarget> WriteDescriptor(const std::string& jarPath,
-                                                   const std::string& manifestPath,
-                                                   const std::string& descriptorPath) {
-  TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareExclusive));
-  if (!jar.IsOpen()) RaiseInOutError(errno, jarPath);
-  int64_t size = FileSize(jar.Fd());
-  if (size < 0) RaiseInOutError(errno, jarPath);
-
-  TFileHandle manifest(FileOpen(manifestPath, fmOpenRead | fmShareDenyNone));
-  if (!manifest.IsOpen()) RaiseInOutError(errno, manifestPath);
-
-  auto target = std::make_unique<TDescriptorTarget>(descriptorPath, jarPath);
-  TBufferedWriter out(target->Handle());
-  const std::string head = "MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(size)) +
-                           "\r\nMIDlet-Jar-URL: " + ExtractFileName(jarPath) + "\r\n";
-  out.Write(head.data(), head.size());
-  TManifestLines lines(out);
-  std::vector<char> buffer(64 * 1024);
-  for (int64_t at = 0; !out.Failed();) {
-    errno = 0;
-    int64_t n = FileRead(manifest.Fd(), buffer.data(), static_cast<int64_t>(buffer.size()), at);
-    if (n == 0 && errno != 0) RaiseInOutError(errno, manifestPath);
-    if (n == 0) break;
-    lines.Feed(buffer.data(), static_cast<size_t>(n));
-    at += n;
+// What a create sets on the component for its run only; put back when it ends.
+class TRunSettings {
+ public:
+  TRunSettings(TUnJar& unJar, TEntryOutput& output)
+      : unJar_(unJar),
+        entryOutput_(unJar.EntryOutput()),
+        confirmOverwrites_(unJar.ConfirmOverwrites()) {
+    unJar_.SetEntryOutput(&output);
+    // Nothing is written below ExtractDir, so no file there is in the way of the manifest.
+    unJar_.SetConfirmOverwrites(false);
   }
-  lines.Finish();
-  if (!manifest.Close()) RaiseInOutError(errno, manifestPath);
-  if (!out.Flush()) RaiseInOutError(out.Error(), descriptorPath);
-  target->Finish();
-  if (!jar.Close()) RaiseInOutError(errno, jarPath);
-  return target;
-}
+  ~TRunSettings() {
+    unJar_.SetEntryOutput(entryOutput_);
+    unJar_.SetConfirmOverwrites(confirmOverwrites_);
+  }
+  TRunSettings(const TRunSettings&) = delete;
+  TRunSettings& operator=(const TRunSettings&) = delete;
+
+ private:
+  TUnJar& unJar_;
+  TEntryOutput* entryOutput_;
+  bool confirmOverwrites_;
+};
 
 }  // namespace
 
 TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath) {
   const std::string descriptorPath = DescriptorPath(jarPath);
-  // The manifest goes into a folder of our own, so that nothing of the user's beside the JAR
-  // (a META-INF folder of their own, say) is created, replaced or deleted.
-  TPrivateFolder scratch;
+  TManifestWatch watch(unJar1);
+  TManifestOutput output(unJar1, watch, jarPath, descriptorPath);
   {
-    TManifestWatch watch(unJar1, scratch.Path());
+    TRunSettings settings(unJar1, output);
     unJar1.SetOverwriteMode(TOverwriteMode::omOverwrite);
     unJar1.SetArchiveFile(jarPath);
     unJar1.FileSpec().clear();
     unJar1.FileSpec().push_back("MANIFEST.MF");
-    unJar1.SetExtractDir(scratch.Path());
+    unJar1.SetExtractDir(ExtractFileDir(jarPath));
     unJar1.Extract();
-    // A manifest that failed its check or could not be decoded is not used.
-    if (watch.Failed()) {
-      int32_t code = watch.FailedCode();
-      std::string message = ErrorMessage(code);
-      throw E_RAISE(code, message.empty() ? "Error " + std::to_string(code) : message);
-    }
   }
-  return TPendingJad(WriteDescriptor(jarPath, FindManifest(scratch.Path()), descriptorPath));
+  // A manifest that failed its check or could not be decoded is not used.
+  if (watch.Failed()) watch.RaiseFailure();
+  if (!output.Found()) {
+    // The JAR that could not be read says why; one without a manifest has none to give.
+    TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareDenyWrite));
+    if (!jar.IsOpen()) RaiseInOutError(errno, jarPath);
+    RaiseInOutError(MissingFileError(output.MetaInfSeen()));
+  }
+  return TPendingJad(output.Take());
 }
 
 }  // namespace velmaret

@@ -1,5 +1,6 @@
 #include "platform/buffered_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -7,11 +8,21 @@
 
 namespace velmaret {
 
+namespace {
+
+constexpr size_t kFirstBufferSize = 4096;
+
+}  // namespace
+
 TBufferedWriter::TBufferedWriter(int fd, size_t bufferSize)
-    : fd_(fd), buffer_(bufferSize > 0 ? bufferSize : 1) {}
+    : fd_(fd),
+      bufferSize_(bufferSize > 0 ? bufferSize : 1),
+      buffer_(std::min(bufferSize_, kFirstBufferSize)) {}
 
 bool TBufferedWriter::Write(const char* data, size_t size) {
   if (error_ != 0) return false;
+  while (size > buffer_.size() - used_ && buffer_.size() < bufferSize_)
+    buffer_.resize(std::min(bufferSize_, buffer_.size() * 2));
   if (size > buffer_.size() - used_) {
     if (!Flush()) return false;
     // More than the buffer holds goes straight to the file.

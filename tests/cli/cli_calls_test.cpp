@@ -187,7 +187,7 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {
-  for (const char* command : {"", "jad ", "extract ", "list ", "test ", "type "}) {
+  for (const char* command : {"", "jad ", "extract ", "list ", "test ", "type ", "check "}) {
     test::CommandResult r =
         test::RunCommand(test::ShellQuote(test::CliPath()) + " " + command + "--help");
     EXPECT_EQ(r.exitCode, 0) << command;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/descriptor_model.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -16,26 +17,6 @@ using test::ShellQuote;
 using test::TempDir;
 
 std::string Cli() { return ShellQuote(test::CliPath()); }
-
-// The descriptor lines of a manifest by the line rules, written plainly byte by byte.
-std::string ByLineRules(const std::string& manifest) {
-  std::string out;
-  size_t i = 0;
-  while (i < manifest.size() && manifest[i] != '\x1a') {
-    std::string line;
-    for (; i < manifest.size() && manifest[i] != '\n'; ++i) {
-      if (manifest[i] == '\x1a') {
-        i = manifest.find('\n', i);
-        if (i == std::string::npos) i = manifest.size();
-        break;
-      }
-      if (manifest[i] != '\r') line += manifest[i];
-    }
-    if (i < manifest.size()) ++i;
-    out += line + "\r\n";
-  }
-  return out;
-}
 
 // Every JAR under the real-jars fixtures, as folder/name.
 std::vector<std::string> RealJars() {
@@ -67,7 +48,7 @@ TEST(JadCommand, WritesTheDescriptorOfEveryRealJar) {
     EXPECT_EQ(run.out, descriptor + "\n");
     EXPECT_EQ(test::ToString(test::ReadFile(descriptor)),
               "MIDlet-Jar-Size: " + std::to_string(bytes.size()) + "\r\nMIDlet-Jar-URL: " + name +
-                  "\r\n" + ByLineRules(oracle.out));
+                  "\r\n" + test::ByDescriptorRules(oracle.out));
     EXPECT_EQ(test::ListFiles(dir.Path()).size(), 2u);
   }
 }

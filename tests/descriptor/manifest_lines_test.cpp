@@ -1,24 +1,17 @@
 #include "descriptor/manifest_lines.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "platform/buffered_writer.h"
-#include "platform/file_handle.h"
-#include "support/test_support.h"
-
 namespace velmaret {
 namespace {
-
-using test::TempDir;
 
 struct LineCase {
   const char* name;
   std::string manifest;
-  std::string copy;  // the descriptor's lines after the two computed ones
+  std::string copy;  // the lines, each ended by CR LF
 };
 
 // Written by hand from the line rules.
@@ -61,43 +54,45 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ManifestLinesTest : public ::testing::TestWithParam<LineCase> {};
 
-// Feeds a manifest through the line rules in pieces of pieceSize bytes, into a writer with the
-// given buffer size.
-std::string CopyLines(const TempDir& dir, const std::string& manifest, size_t pieceSize,
-                      size_t writeBuffer) {
-  TFileHandle out(::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
-  TBufferedWriter writer(out.Fd(), writeBuffer);
-  TManifestLines lines(writer);
+// Writes each line the rules hand on, ended by CR LF.
+class LineCopy : public TLineSink {
+ public:
+  void LineBytes(const char* data, size_t size) override { text.append(data, size); }
+  void LineEnd() override { text += "\r\n"; }
+  void TextEnd() override { ++ends; }
+  std::string text;
+  int ends = 0;
+};
+
+// Feeds a manifest through the line rules in pieces of pieceSize bytes.
+std::string CopyLines(const std::string& manifest, size_t pieceSize) {
+  LineCopy copy;
+  TManifestLines lines(copy);
   for (size_t at = 0; at < manifest.size(); at += pieceSize)
     lines.Feed(manifest.data() + at, std::min(pieceSize, manifest.size() - at));
   lines.Finish();
   // The end stays the end.
   lines.Feed("more\n", 5);
   lines.Finish();
-  EXPECT_TRUE(writer.Flush());
-  return test::ToString(test::ReadFile(dir / "out"));
+  EXPECT_EQ(copy.ends, 1);
+  return copy.text;
 }
 
-TEST_P(ManifestLinesTest, CopiesLinesByTheLineRulesWhateverThePieceAndBufferSizes) {
-  TempDir dir;
+TEST_P(ManifestLinesTest, CopiesLinesByTheLineRulesWhateverThePieceSizes) {
   // Tiny pieces put every CR, LF and Ctrl-Z at a piece boundary somewhere.
-  for (size_t pieceSize : {1, 2, 3, 5, 65536}) {
-    for (size_t writeBuffer : {1, 4, 65536}) {
-      EXPECT_EQ(CopyLines(dir, GetParam().manifest, pieceSize, writeBuffer), GetParam().copy)
-          << "pieces of " << pieceSize << ", write buffer " << writeBuffer;
-    }
-  }
+  for (size_t pieceSize : {1, 2, 3, 5, 65536})
+    EXPECT_EQ(CopyLines(GetParam().manifest, pieceSize), GetParam().copy)
+        << "pieces of " << pieceSize;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManifestLinesTest, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ManifestLines, CopiesLinesLongerThanEveryBufferWhole) {
-  TempDir dir;
+TEST(ManifestLines, CopiesLinesLongerThanEveryPieceWhole) {
   std::string longLine(200000, 'x');
   longLine[1000] = '\r';  // dropped
   std::string expected = longLine.substr(0, 1000) + longLine.substr(1001) + "\r\n" + "B\r\n";
-  EXPECT_EQ(CopyLines(dir, longLine + "\nB", 4096, 4096), expected);
+  EXPECT_EQ(CopyLines(longLine + "\nB", 4096), expected);
 }
 
 }  // namespace

@@ -162,11 +162,12 @@ TEST_F(PendingJadTest, AWriteThatFailsPartWayKeepsTheOldDescriptor) {
     rlimit limit{100000, 100000};
     setrlimit(RLIMIT_FSIZE, &limit);
     TUnJar unJar(nullptr);
-    _exit(CreateCode(unJar, jar_) == 0 ? 0 : 1);
+    _exit(CreateCode(unJar, jar_) & 0xFF);
   }
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  // The file size limit makes the descriptor's write fail with EFBIG ("I/O error 27").
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EFBIG) << status;
   EXPECT_EQ(Read(jad_), "old\r\n");
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
 }

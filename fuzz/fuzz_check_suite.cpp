@@ -18,8 +18,8 @@
 
 #include "descriptor/attribute_reader.h"
 #include "descriptor/jad_check.h"
-#include "descriptor/private_folder.h"
 #include "platform/exception.h"
+#include "platform/file_system.h"
 #include "platform/folder_listing.h"
 #include "write_limit.h"
 
@@ -79,7 +79,11 @@ struct Folder {
     if (!mkdtemp(pattern.data())) abort();
     path = pattern + "/";
   }
-  ~Folder() { RemoveFolderTree(path); }
+  // The target aborts unless the folder holds exactly the three files it writes.
+  ~Folder() {
+    for (const char* name : {"game.jar", "game.jad", "lone.jad"}) DeleteFile(path + name);
+    RemoveDir(path);
+  }
   std::string path;
 };
 

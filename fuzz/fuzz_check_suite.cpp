@@ -79,11 +79,9 @@ struct Folder {
     if (!mkdtemp(pattern.data())) abort();
     path = pattern + "/";
   }
-  // The check writes nothing, so the folder holds only the target's own files.
+  // The target aborts unless the folder holds exactly the three files it writes.
   ~Folder() {
-    std::vector<TFolderEntry> entries;
-    ListFolder(path, entries);
-    for (const TFolderEntry& e : entries) DeleteFile(path + e.name);
+    for (const char* name : {"game.jar", "game.jad", "lone.jad"}) DeleteFile(path + name);
     RemoveDir(path);
   }
   std::string path;

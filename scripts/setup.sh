@@ -7,6 +7,7 @@ packages=(
   zlib1g-dev libisal-dev libpcre2-dev libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core xvfb xauth
   unzip zip p7zip-full libarchive-tools openjdk-17-jdk-headless python3 time
+  groff-base bsdutils
 )
 
 missing=()

@@ -6,6 +6,8 @@
 
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
 #include "descriptor/jad_check.h"
 #include "platform/exception.h"
 #include "platform/file_status.h"
@@ -59,16 +61,12 @@ int RunCheckCommand(const std::vector<std::string>& args) {
       std::fputs(kCheckUsage, stdout);
       return 0;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "velmaret-cli: unknown option '%s'\n", arg.c_str());
-      return 2;
+      return UsageError("check", "unknown option '" + arg + "'");
     } else {
       files.push_back(arg);
     }
   }
-  if (files.empty()) {
-    std::fputs(kCheckUsage, stderr);
-    return 2;
-  }
+  if (files.empty()) return UsageError("check", "no file given");
 
   TUnJar unJar(nullptr);
   std::set<std::string> checked;
@@ -78,21 +76,25 @@ int RunCheckCommand(const std::vector<std::string>& args) {
     try {
       TSuiteCheck check = CheckSuite(file, unJar);
       if (!checked.insert(SuiteKey(check)).second) {
-        std::printf("%s: checked above (%s)\n", file.c_str(), Partner(file, check).c_str());
+        std::printf("%s\n",
+                    TerminalSafe(file + ": checked above (" + Partner(file, check) + ")").c_str());
         continue;
       }
       for (const TJadFinding& finding : check.findings)
-        std::printf("%s\n", FormatFinding(finding).c_str());
-      std::printf("%s: %s, %s (%s)\n", file.c_str(), Counted(check.errors, "error").c_str(),
-                  Counted(check.warnings, "warning").c_str(), Partner(file, check).c_str());
+        std::printf("%s\n", TerminalSafe(FormatFinding(finding)).c_str());
+      std::printf("%s\n", TerminalSafe(file + ": " + Counted(check.errors, "error") + ", " +
+                                       Counted(check.warnings, "warning") + " (" +
+                                       Partner(file, check) + ")")
+                              .c_str());
       errors |= check.errors > 0;
     } catch (const Exception& e) {
       std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s\n", e.Message().c_str());
+      std::fprintf(stderr, "velmaret-cli: %s\n", TerminalSafe(e.Message()).c_str());
       unreadable = true;
     } catch (const std::exception& e) {
       std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", file.c_str(), e.what());
+      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(),
+                   TerminalSafe(e.what()).c_str());
       unreadable = true;
     }
     std::fflush(stdout);

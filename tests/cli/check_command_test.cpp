@@ -96,10 +96,13 @@ TEST(CheckCommand, ExitStatusSaysWhetherThereWereErrors) {
 TEST(CheckCommand, UsageErrorsAndHelp) {
   CommandResult none = RunCommand(Cli() + " check");
   EXPECT_EQ(none.exitCode, 2);
-  EXPECT_NE(none.err.find("Usage: velmaret-cli check FILE..."), std::string::npos);
+  EXPECT_EQ(none.err,
+            "velmaret-cli: no file given\nTry 'velmaret-cli check --help' for more information.\n");
   CommandResult option = RunCommand(Cli() + " check --strict x.jad");
   EXPECT_EQ(option.exitCode, 2);
-  EXPECT_EQ(option.err, "velmaret-cli: unknown option '--strict'\n");
+  EXPECT_EQ(option.err,
+            "velmaret-cli: unknown option '--strict'\n"
+            "Try 'velmaret-cli check --help' for more information.\n");
   CommandResult help = RunCommand(Cli() + " check --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("[tag]"), std::string::npos);

@@ -25,6 +25,10 @@ class TUnZip : public TUnBase {
   explicit TUnZip(TComponent* owner);
   ~TUnZip() override;
 
+  // The listed record of the entry being extracted (its CRC and sizes when they are known apart
+  // from the local header).
+  const TEntryRecord& EntryRecord() const { return record_; }
+
  protected:
   void ProcessArchive(TStream32* stream) override;
 

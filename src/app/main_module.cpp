@@ -289,10 +289,12 @@ void TForm1::ToolButton1Click() {
 }
 
 void TForm1::ToolButton2Click() {
-  RunCreateCommand([this] {
-    const int n = Count();
-    for (int i = 0; i < n; ++i) CreateJad(*this, *UnJar1, 0);
-  });
+  RunCommand(
+      [this] {
+        const int n = Count();
+        for (int i = 0; i < n; ++i) CreateJad(*this, *UnJar1, 0);
+      },
+      TCommandLock::AllCommands);
 }
 
 void TForm1::ToolButton3Click() { close(); }
@@ -304,7 +306,8 @@ void TForm1::N7Click() {
 }
 
 void TForm1::N8Click() {
-  RunCreateCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); });
+  RunCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); },
+             TCommandLock::AllCommands);
 }
 
 void TForm1::N9Click() {
@@ -316,10 +319,15 @@ void TForm1::N9Click() {
 
 void TForm1::N10Click() { ListBox1->clear(); }
 
-void TForm1::RunCreateCommand(const std::function<void()>& command) {
+void TForm1::RunCommand(const std::function<void()>& command, TCommandLock lock) {
+  // A command started from inside another one (the open command of an empty-list create) leaves
+  // the lock to the outer one.
+  const bool locks = lock == TCommandLock::AllCommands && !busy_;
+  if (locks) {
+    busy_ = true;
+    SetCommandsEnabled(false);
+  }
   std::optional<std::string> error;
-  busy_ = true;
-  SetCommandsEnabled(false);
   try {
     command();
   } catch (const Exception& e) {
@@ -327,14 +335,11 @@ void TForm1::RunCreateCommand(const std::function<void()>& command) {
   } catch (const std::exception& e) {
     error = e.what();
   }
-  SetCommandsEnabled(true);
-  busy_ = false;
+  if (locks) {
+    SetCommandsEnabled(true);
+    busy_ = false;
+  }
   if (error) ShowErrorBox(this, *error);
-  TakeBackFocus();
-}
-
-void TForm1::RunCommand(const std::function<void()>& command) {
-  RunGuarded(this, command);
   TakeBackFocus();
 }
 

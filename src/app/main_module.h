@@ -4,6 +4,7 @@
 #include <QList>
 #include <QListWidget>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -124,11 +125,14 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void CreateMenus();
   QToolButton* AddToolButton(int image, const QString& hint, void (TForm1::*click)());
   void LayOut();
-  // Runs a create command with every command disabled, enabling them again afterwards.
-  void RunCreateCommand(const std::function<void()>& command);
+  // What a command locks while it runs. The create commands let the event loop run in their
+  // middle (the archive reader's progress step), so every command is disabled until they
+  // return; the others run modal dialogs or none at all.
+  enum class TCommandLock { None, AllCommands };
+  // Runs a command; an error it raises is shown in the error box once the lock is released, and
+  // the keyboard comes back to the window.
+  void RunCommand(const std::function<void()>& command, TCommandLock lock = TCommandLock::None);
   void SetCommandsEnabled(bool enabled);
-  // Runs a command, showing its error in the error box.
-  void RunCommand(const std::function<void()>& command);
   void TakeBackFocus();
 
   QLabel* panel_ = nullptr;

@@ -270,10 +270,16 @@ std::string TForm1::Item(int index) const {
 
 void TForm1::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(OutOfBounds(index));
-  const bool wasSelected = ListBox1->ItemIndex() == index;
+  // Only a row the user selected stays selected. Removing the current row in single selection
+  // makes Qt select its neighbour, and the current row need not be one the user chose: the list
+  // makes its first row current whenever it gets the keyboard back from a dialog.
+  const int selected = ListBox1->ItemIndex();
   delete ListBox1->takeItem(index);
-  // Removing the selected item leaves nothing selected; the view would move on to the next.
-  if (wasSelected) ListBox1->selectionModel()->clear();
+  if (selected < 0 || selected == index) {
+    ListBox1->selectionModel()->clear();
+  } else {
+    ListBox1->SetItemIndex(selected > index ? selected - 1 : selected);
+  }
 }
 
 void TForm1::ShowEmptyListError(const std::string& text) {

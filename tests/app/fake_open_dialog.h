@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QApplication>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 
 #include "open_dialog.h"
@@ -18,6 +20,11 @@ class TFakeOpenDialog : public velmaret::app::TOpenDialog {
     if (onExecute) onExecute();
     const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
     log_->append("dialog " + answer);
+    // A real dialog takes the keyboard while it is shown and gives it back when it closes.
+    if (QWidget* focus = QApplication::focusWidget()) {
+      focus->clearFocus();
+      focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
     if (answer.isEmpty()) return false;
     fileName_ = answer;
     return true;

@@ -403,6 +403,43 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), QStringList{});
   }
 
+  void aRemovalLeavesSelectedOnlyWhatTheUserSelected() {
+    // demo.jar is written, bad.jar (no manifest) fails, demo2.jar is not reached. Each closed
+    // dialog gave the keyboard back to the list, which made a row current without selecting it.
+    const std::string demo = WriteJar(*dir_ / "demo.jar", kManifest);
+    const std::string bad = *dir_ / "bad.jar";
+    test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
+    const std::string demo2 = WriteJar(*dir_ / "demo2.jar", kManifest);
+    struct SelectionCase {
+      int clicked;        // the row the user selected before the create, or -1
+      int selectedAfter;  // the row selected after it
+    };
+    for (const SelectionCase& c :
+         {SelectionCase{-1, -1}, SelectionCase{0, -1}, SelectionCase{1, 0}, SelectionCase{2, 1}}) {
+      form_->ListBox1->clear();
+      AnswerOpen({Q(demo), Q(bad), Q(demo2)});
+      for (int i = 0; i < 3; ++i) Key(Qt::Key_O);
+      if (c.clicked >= 0) Click(c.clicked);
+      answerer_->boxes.clear();
+      Key(Qt::Key_J);
+      QCOMPARE(Items(), (QStringList{Q(bad), Q(demo2)}));
+      QCOMPARE(answerer_->boxes.size(), 1);
+      QCOMPARE(form_->ListBox1->ItemIndex(), c.selectedAfter);
+      QCOMPARE(form_->ListBox1->selectedItems().size(), c.selectedAfter < 0 ? 0 : 1);
+    }
+    // With nothing selected the context commands touch nothing.
+    form_->ListBox1->clear();
+    AnswerOpen({Q(demo), Q(bad), Q(demo2)});
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_O);
+    Key(Qt::Key_J);
+    answerer_->boxes.clear();
+    form_->N9->trigger();
+    form_->N8->trigger();
+    QCOMPARE(Items(), (QStringList{Q(bad), Q(demo2)}));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().text, QString("List index out of bounds (-1)"));
+  }
+
   void rightClickKeepsTheSelection() {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     Click(0);

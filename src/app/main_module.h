@@ -117,6 +117,8 @@ class TForm1 : public QMainWindow, public TJadListHost {
 
  protected:
   bool event(QEvent* event) override;
+  // No popup of the main window's own (it would offer to hide the toolbar).
+  QMenu* createPopupMenu() override { return nullptr; }
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 

@@ -449,6 +449,17 @@ class MainWindowTest : public QObject {
     QVERIFY(answerer_->boxes.isEmpty());
   }
 
+  void rightClickingTheBarsOpensNoMenu() {
+    for (QWidget* bar : QList<QWidget*>{form_->MainMenu1, form_->ToolBar1, form_->ToolButton2}) {
+      const QPoint at(bar->width() - 2, bar->height() / 2);
+      QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, at);
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+      QApplication::sendEvent(bar, &menu);
+    }
+    QCOMPARE(log_, QStringList{});  // a popup would have been answered and logged
+    QVERIFY(form_->ToolBar1->isVisible());
+  }
+
   void hintsShowAsToolTipsAndInTheStatusPanel() {
     struct HintCase {
       QToolButton* button;

@@ -4,9 +4,11 @@
 #include "about.h"
 #include "app_shell.h"
 #include "main_module.h"
+#include "private_settings.h"
 
 int main(int argc, char* argv[]) {
   using namespace velmaret::app;
+  const TPrivateSettings settings;
   QApplication application(argc, argv);
   QApplication::setApplicationName(kApplicationTitle);
   InitResources();

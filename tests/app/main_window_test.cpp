@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -21,6 +20,7 @@
 #include "main_module.h"
 #include "modal_answerer.h"
 #include "platform/ui_hooks.h"
+#include "private_settings.h"
 #include "support/test_support.h"
 
 using velmaret::app::Scaled;
@@ -57,6 +57,11 @@ std::string ExpectedDescriptor(const std::string& jarPath, const std::string& cr
 // How long a test waits for a condition the event loop brings about: far longer than it ever
 // takes, so that a loaded machine slows the tests down without failing them.
 constexpr int kWaitMs = 60000;
+
+// The user's configuration folder of this run, with Qt's settings file in it.
+const test::TempDir* configFolder = nullptr;
+// A view mode that Qt's file dialog would take up if it read the file (its own is Detail).
+const char kPlantedQtSettings[] = "[FileDialog]\nviewMode=List\n";
 
 const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
 const char kManifestCrLf[] =
@@ -297,6 +302,26 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->findChildren<QFileDialog*>().isEmpty());
   }
 
+  void theOpenDialogLeavesTheConfigurationFolderAsItWas() {
+    form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
+    const std::vector<std::string> before = test::ListFiles(configFolder->Path());
+    const QString typed = Q(*dir_ / "typed.jar");
+    QFileDialog::ViewMode viewMode = QFileDialog::List;
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      viewMode = shown->viewMode();
+      shown->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      QMetaObject::invokeMethod(shown, &QDialog::accept, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), QStringList{typed});
+    // The planted settings were not read,
+    QCOMPARE(viewMode, QFileDialog::Detail);
+    // and nothing was written.
+    QCOMPARE(test::ListFiles(configFolder->Path()), before);
+    QCOMPARE(ReadText(*configFolder / "QtProject.conf"), std::string(kPlantedQtSettings));
+  }
+
   void createAllOnAnEmptyListDoesNothing() {
     Key(Qt::Key_J);
     QTest::mouseClick(form_->ToolButton2, Qt::LeftButton);
@@ -519,12 +544,13 @@ class MainWindowTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-  // Qt's file dialog keeps its last folder and history in the user's settings. Each run keeps
-  // them in a folder of its own: runs side by side would otherwise read each other's folders and
-  // queue on one settings lock, and the user's own settings would change.
-  const test::TempDir settings;
-  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-    QSettings::setPath(format, QSettings::UserScope, Q(settings.Path()));
+  // The user's configuration folder, as Qt finds it, with settings of Qt's file dialog in it
+  // that the program must neither read nor change.
+  const test::TempDir config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  test::WriteFile(config / "QtProject.conf", kPlantedQtSettings);
+  configFolder = &config;
+  const velmaret::app::TPrivateSettings settings;
   QApplication app(argc, argv);
   QApplication::setApplicationName(velmaret::app::kApplicationTitle);
   MainWindowTest test;

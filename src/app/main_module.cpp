@@ -3,18 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <optional>
@@ -44,20 +41,6 @@ class TToolBarStyle : public QProxyStyle {
   }
 };
 
-// Every list row has the same height.
-class TItemHeightDelegate : public QStyledItemDelegate {
- public:
-  TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(height_);
-    return size;
-  }
-
- private:
-  int height_;
-};
-
 std::string OutOfBounds(int index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
 }
@@ -68,47 +51,6 @@ TImageList::TImageList(QObject* parent) : QObject(parent) {
   setObjectName("ImageList1");
   for (const char* name : {":/velmaret/open.png", ":/velmaret/create.png", ":/velmaret/exit.png"})
     images_.append(QIcon(name));
-}
-
-TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSortingEnabled(false);
-  setUniformItemSizes(true);
-}
-
-int TListBox::ItemIndex() const {
-  const QModelIndexList rows = selectionModel()->selectedIndexes();
-  return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void TListBox::SetItemIndex(int index) {
-  if (index < 0 || index >= count()) {
-    selectionModel()->clear();
-  } else {
-    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-  }
-}
-
-void TListBox::mousePressEvent(QMouseEvent* event) {
-  // A right click only opens the context menu.
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    return;
-  }
-  QListWidget::mousePressEvent(event);
-}
-
-void TListBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    return;
-  }
-  QListWidget::mouseReleaseEvent(event);
-}
-
-void TListBox::contextMenuEvent(QContextMenuEvent* event) {
-  if (PopupMenu) PopupMenu->exec(event->globalPos());
-  event->accept();
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -132,7 +74,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   // The archive reader pumps the event loop at each progress step and shows its messages in a
   // plain box over this window.
   hooks_ = std::make_unique<TUiHooksScope>(
-      UiHooks{.processMessages = [] { QCoreApplication::processEvents(); },
+      UiHooks{.processMessages = [this] { PumpMessages(); },
               .showMessage = [this](const std::string& text) { ShowPlainMessage(this, text); }});
 }
 
@@ -161,9 +103,11 @@ void TForm1::CreateParts() {
   auto* client = new QWidget(this);
   client->setObjectName("Client");
   setCentralWidget(client);
-  ListBox1 = new TListBox(client);
+  ListBox1 = new TListBox(Scaled(this, 13), client);
   ListBox1->setObjectName("ListBox1");
-  ListBox1->setItemDelegate(new TItemHeightDelegate(Scaled(this, 13), ListBox1));
+  ListBox1->OnDeleteKey = [this] {
+    if (N9->isEnabled()) N9Click();
+  };
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
@@ -261,11 +205,11 @@ void TForm1::SetOpenDialog(TOpenDialog* dialog) {
   OpenDialog1->setObjectName("OpenDialog1");
 }
 
-int TForm1::Count() const { return ListBox1->count(); }
+int TForm1::Count() const { return ListBox1->Items().Count(); }
 
 std::string TForm1::Item(int index) const {
   if (index < 0 || index >= Count()) throw EListError(OutOfBounds(index));
-  return QFile::encodeName(ListBox1->item(index)->text()).toStdString();
+  return ListBox1->Items().Strings(index);
 }
 
 void TForm1::Delete(int index) {
@@ -274,12 +218,9 @@ void TForm1::Delete(int index) {
   // makes Qt select its neighbour, and the current row need not be one the user chose: the list
   // makes its first row current whenever it gets the keyboard back from a dialog.
   const int selected = ListBox1->ItemIndex();
-  delete ListBox1->takeItem(index);
-  if (selected < 0 || selected == index) {
-    ListBox1->selectionModel()->clear();
-  } else {
-    ListBox1->SetItemIndex(selected > index ? selected - 1 : selected);
-  }
+  ListBox1->Items().Delete(index);
+  const int keep = selected < 0 || selected == index ? -1 : selected - (selected > index);
+  if (ListBox1->ItemIndex() != keep) ListBox1->SetItemIndex(keep);
 }
 
 void TForm1::ShowEmptyListError(const std::string& text) {
@@ -290,7 +231,7 @@ void TForm1::ShowEmptyListError(const std::string& text) {
 void TForm1::ToolButton1Click() {
   RunCommand([this] {
     if (!OpenDialog1->Execute(this)) return;
-    ListBox1->addItem(OpenDialog1->FileName());
+    ListBox1->Items().AddStrings({QFile::encodeName(OpenDialog1->FileName()).toStdString()});
   });
 }
 
@@ -298,7 +239,10 @@ void TForm1::ToolButton2Click() {
   RunCommand(
       [this] {
         const int n = Count();
-        for (int i = 0; i < n; ++i) CreateJad(*this, *UnJar1, 0);
+        for (int i = 0; i < n; ++i) {
+          CreateJad(*this, *UnJar1, 0);
+          PumpMessages();
+        }
       },
       TCommandLock::AllCommands);
 }
@@ -323,7 +267,7 @@ void TForm1::N9Click() {
   });
 }
 
-void TForm1::N10Click() { ListBox1->clear(); }
+void TForm1::N10Click() { ListBox1->Items().Clear(); }
 
 void TForm1::RunCommand(const std::function<void()>& command, TCommandLock lock) {
   // A command started from inside another one (the open command of an empty-list create) leaves
@@ -347,6 +291,13 @@ void TForm1::RunCommand(const std::function<void()>& command, TCommandLock lock)
   }
   if (error) ShowErrorBox(this, *error);
   TakeBackFocus();
+}
+
+void TForm1::PumpMessages() {
+  constexpr qint64 kFrameMs = 20;
+  if (sincePump_.isValid() && sincePump_.elapsed() < kFrameMs) return;
+  QCoreApplication::processEvents();
+  sincePump_.start();
 }
 
 void TForm1::TakeBackFocus() {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
-#include <QListWidget>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "archive/unzip/un_zip.h"
 #include "descriptor/create_jad.h"
+#include "list_box.h"
 #include "open_dialog.h"
 #include "platform/ui_hooks.h"
 
@@ -37,23 +38,6 @@ class TImageList : public QObject {
 
  private:
   QList<QIcon> images_;
-};
-
-// The list of JAR paths: a right click opens the context menu without changing the selection.
-class TListBox : public QListWidget {
-  Q_OBJECT
-
- public:
-  explicit TListBox(QWidget* parent);
-  // The selected row, or -1 when no item is selected.
-  int ItemIndex() const;
-  void SetItemIndex(int index);
-  QMenu* PopupMenu = nullptr;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 // The main window: the list of JAR paths and the commands that fill it, empty it and write the
@@ -135,11 +119,15 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // the keyboard comes back to the window.
   void RunCommand(const std::function<void()>& command, TCommandLock lock = TCommandLock::None);
   void SetCommandsEnabled(bool enabled);
+  // Lets pending window messages run, at most once a frame: painting costs far more than one
+  // descriptor, so that a long create would otherwise spend its time repainting the list.
+  void PumpMessages();
   void TakeBackFocus();
 
   QLabel* panel_ = nullptr;
   TForm2* form2_ = nullptr;
   std::unique_ptr<TUiHooksScope> hooks_;  // the reader's hooks, for the window's lifetime
+  QElapsedTimer sincePump_;
   bool busy_ = false;
   bool centred_ = false;
 };

@@ -7,11 +7,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 
 #include "about.h"
@@ -54,6 +57,22 @@ std::string ExpectedDescriptor(const std::string& jarPath, const std::string& cr
          "\r\nMIDlet-Jar-URL: " + name + "\r\n" + crlfManifest;
 }
 
+// Counts the events of one type that reach an object.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QObject* target, QEvent::Type type, int* count) : type_(type), count_(count) {
+    target->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++*count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int* count_;
+};
+
 // How long a test waits for a condition the event loop brings about: far longer than it ever
 // takes, so that a loaded machine slows the tests down without failing them.
 constexpr int kWaitMs = 60000;
@@ -87,13 +106,18 @@ class MainWindowTest : public QObject {
   }
   QStringList Items() const {
     QStringList items;
-    for (int i = 0; i < form_->ListBox1->count(); ++i) items << form_->ListBox1->item(i)->text();
+    const velmaret::app::TListBoxItems& list = form_->ListBox1->Items();
+    for (int i = 0; i < list.Count(); ++i) items << Q(list.Strings(i));
     return items;
   }
-  void AddItems(const QStringList& items) { form_->ListBox1->addItems(items); }
+  void AddItems(const QStringList& items) {
+    std::vector<std::string> paths;
+    for (const QString& item : items) paths.push_back(item.toStdString());
+    form_->ListBox1->Items().AddStrings(paths);
+  }
   void Click(int row, Qt::MouseButton button = Qt::LeftButton) {
-    QListWidget* list = form_->ListBox1;
-    const QPoint at = list->visualItemRect(list->item(row)).center();
+    velmaret::app::TListBox* list = form_->ListBox1;
+    const QPoint at = list->ItemRect(row).center();
     QTest::mouseClick(list->viewport(), button, Qt::NoModifier, at);
     if (button == Qt::RightButton) {
       QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
@@ -173,8 +197,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(form_->UnJar1->Name, std::string("UnJar1"));
     QVERIFY(form_->UnJar1->CpuType() == velmaret::TCpuType::cptAuto);
     QCOMPARE(form_->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
-    form_->ListBox1->addItem("/a.jar");
-    QCOMPARE(form_->ListBox1->visualItemRect(form_->ListBox1->item(0)).height(), S(13));
+    AddItems({"/a.jar"});
+    QCOMPARE(form_->ListBox1->ItemRect(0).height(), S(13));
 
     // Menus: texts, order, shortcuts.
     QList<QString> menus;
@@ -441,7 +465,7 @@ class MainWindowTest : public QObject {
     };
     for (const SelectionCase& c :
          {SelectionCase{-1, -1}, SelectionCase{0, -1}, SelectionCase{1, 0}, SelectionCase{2, 1}}) {
-      form_->ListBox1->clear();
+      form_->ListBox1->Items().Clear();
       AnswerOpen({Q(demo), Q(bad), Q(demo2)});
       for (int i = 0; i < 3; ++i) Key(Qt::Key_O);
       if (c.clicked >= 0) Click(c.clicked);
@@ -450,10 +474,11 @@ class MainWindowTest : public QObject {
       QCOMPARE(Items(), (QStringList{Q(bad), Q(demo2)}));
       QCOMPARE(answerer_->boxes.size(), 1);
       QCOMPARE(form_->ListBox1->ItemIndex(), c.selectedAfter);
-      QCOMPARE(form_->ListBox1->selectedItems().size(), c.selectedAfter < 0 ? 0 : 1);
+      QCOMPARE(form_->ListBox1->selectionModel()->selectedIndexes().size(),
+               c.selectedAfter < 0 ? 0 : 1);
     }
     // With nothing selected the context commands touch nothing.
-    form_->ListBox1->clear();
+    form_->ListBox1->Items().Clear();
     AnswerOpen({Q(demo), Q(bad), Q(demo2)});
     for (int i = 0; i < 3; ++i) Key(Qt::Key_O);
     Key(Qt::Key_J);
@@ -463,6 +488,61 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), (QStringList{Q(bad), Q(demo2)}));
     QCOMPARE(answerer_->boxes.size(), 1);
     QCOMPARE(answerer_->boxes.first().text, QString("List index out of bounds (-1)"));
+  }
+
+  void theDeleteKeyDeletesTheSelectedItem() {
+    AddItems({"/a.jar", "/b.jar", "/c.jar"});
+    form_->ListBox1->setFocus();
+    QTest::keyClick(form_->ListBox1, Qt::Key_Delete);  // nothing selected
+    Click(1);
+    QTest::keyClick(form_->ListBox1, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(Items(), (QStringList{"/a.jar", "/b.jar", "/c.jar"}));
+    QTest::keyClick(form_->ListBox1, Qt::Key_Delete);
+    QCOMPARE(Items(), (QStringList{"/a.jar", "/c.jar"}));
+    QCOMPARE(form_->ListBox1->ItemIndex(), -1);
+
+    // Not while a create runs.
+    const std::string jar = WriteJar(*dir_ / "a.jar", kManifest);
+    form_->ListBox1->Items().Clear();
+    AddItems({Q(jar), "/c.jar"});
+    Click(1);
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      QTest::keyClick(form_->ListBox1, Qt::Key_Delete);
+    };
+    Key(Qt::Key_J);
+    QCOMPARE(Items(), QStringList{"/c.jar"});  // the create stopped there: no such file
+  }
+
+  void eachRowShowsItsFileNameAndHasTheFullPathAsToolTip() {
+    const QString path = "/" + QString("folder/").repeated(40) + "game.jar";
+    AddItems({path});
+    velmaret::app::TListBox* list = form_->ListBox1;
+    // The row is as wide as the list, and the text is shortened in its middle to fit.
+    QCOMPARE(list->ItemRect(0).width(), list->viewport()->width());
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    const QPoint at = list->ItemRect(0).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
+    QCOMPARE(QToolTip::text(), path);
+    QToolTip::hideText();
+  }
+
+  void createAllOfManyItemsKeepsRepainting() {
+    const std::string jar = WriteJar(*dir_ / "game.jar", kManifest);
+    AddItems(QStringList(60, Q(jar)));
+    int paints = 0;
+    TEventCounter counter(form_->ListBox1->viewport(), QEvent::Paint, &paints);
+    // Each descriptor takes two milliseconds at least, so the run lasts several frames.
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      QThread::msleep(2);
+    };
+    Key(Qt::Key_J);
+    QCOMPARE(Items(), QStringList{});
+    QVERIFY(answerer_->boxes.isEmpty());
+    QVERIFY2(paints >= 3, qPrintable(QString::number(paints)));
+    QCOMPARE(ReadText(*dir_ / "game.jad"), ExpectedDescriptor(jar, kManifestCrLf));
   }
 
   void rightClickKeepsTheSelection() {

@@ -4,21 +4,28 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <cstring>
 #include <optional>
 
 #include "about.h"
 #include "app_shell.h"
+#include "descriptor/jar_collection.h"
 #include "platform/exception.h"
+#include "platform/file_system.h"
 #include "platform/ui_hooks.h"
 
 namespace velmaret::app {
@@ -43,6 +50,21 @@ class TToolBarStyle : public QProxyStyle {
 
 std::string OutOfBounds(int index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
+}
+
+// The local files a drag carries, as the bytes of their paths (which need not be valid UTF-8).
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QByteArray path =
+        url.host().isEmpty()
+            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+            : QFile::encodeName(url.toLocalFile());
+    if (!path.isEmpty()) paths.push_back(path.toStdString());
+  }
+  return paths;
 }
 
 }  // namespace
@@ -119,6 +141,8 @@ void TForm1::CreateParts() {
   panel_->setFrameShadow(QFrame::Sunken);
   StatusBar1->addWidget(panel_);
   setStatusBar(StatusBar1);
+
+  setAcceptDrops(true);
 
   OpenDialog1 = new TQtOpenDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
@@ -223,6 +247,21 @@ void TForm1::Delete(int index) {
   if (ListBox1->ItemIndex() != keep) ListBox1->SetItemIndex(keep);
 }
 
+void TForm1::AddPaths(const std::vector<std::string>& paths, bool onlyJarNames) {
+  std::string unreadable;
+  std::vector<std::string> jars =
+      CollectJars(paths, onlyJarNames, [&](const std::string& folder, int error) {
+        if (!unreadable.empty()) unreadable += "\n";
+        unreadable += "Cannot read the folder \"" + folder + "\": " + std::strerror(error);
+      });
+  ListBox1->Items().AddStrings(std::move(jars));
+  if (!unreadable.empty()) throw Exception(unreadable);
+}
+
+void TForm1::OpenPaths(const std::vector<std::string>& paths) {
+  RunCommand([&] { AddPaths(paths, false); });
+}
+
 void TForm1::ShowEmptyListError(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, "Error", FromBytes(text), QMessageBox::Ok, this);
   box.exec();
@@ -231,7 +270,10 @@ void TForm1::ShowEmptyListError(const std::string& text) {
 void TForm1::ToolButton1Click() {
   RunCommand([this] {
     if (!OpenDialog1->Execute(this)) return;
-    ListBox1->Items().AddStrings({QFile::encodeName(OpenDialog1->FileName()).toStdString()});
+    std::vector<std::string> paths;
+    for (const QString& file : OpenDialog1->Files())
+      paths.push_back(QFile::encodeName(file).toStdString());
+    AddPaths(paths, false);
   });
 }
 
@@ -322,6 +364,33 @@ bool TForm1::event(QEvent* event) {
     return true;
   }
   return QMainWindow::event(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  // Offered only where something would join the list: a JAR or a folder.
+  if (busy_) return;
+  for (const std::string& path : LocalPaths(event->mimeData())) {
+    if (IsJarName(path) || DirectoryExists(path)) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (busy_) event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (busy_) return;
+  event->acceptProposedAction();
+  // Added once the drop has returned to the dragging program: an error box must not hold it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths = LocalPaths(event->mimeData())] {
+        if (!busy_) RunCommand([&] { AddPaths(paths, true); });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/unzip/un_zip.h"
 #include "descriptor/create_jad.h"
@@ -53,6 +54,10 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void SetAboutWindow(TForm2* form2) { form2_ = form2; }
   // Replaces the file-open dialog; the window takes it over.
   void SetOpenDialog(TOpenDialog* dialog);
+  // Adds the JARs that the paths stand for (command-line arguments), as the open command adds
+  // its choice: a folder gives its .jar files, any other path joins as it is. A folder that
+  // cannot be read is shown in the error box once the others are in.
+  void OpenPaths(const std::vector<std::string>& paths);
   // True while a create command runs.
   bool Busy() const { return busy_; }
   // The text of the status bar's panel.
@@ -101,6 +106,11 @@ class TForm1 : public QMainWindow, public TJadListHost {
 
  protected:
   bool event(QEvent* event) override;
+  // JARs and folders dropped on the window join the list in the order given; other files are
+  // left out. Nothing is taken while a create command runs.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   // No popup of the main window's own (it would offer to hide the toolbar).
   QMenu* createPopupMenu() override { return nullptr; }
   void showEvent(QShowEvent* event) override;
@@ -111,6 +121,9 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void CreateMenus();
   QToolButton* AddToolButton(int image, const QString& hint, void (TForm1::*click)());
   void LayOut();
+  // Adds the JARs that paths stand for at the end of the list, in their order (CollectJars);
+  // raises, naming them, when folders could not be read, after adding the rest.
+  void AddPaths(const std::vector<std::string>& paths, bool onlyJarNames);
   // What a command locks while it runs. The create commands let the event loop run in their
   // middle (the archive reader's progress step), so every command is disabled until they
   // return; the others run modal dialogs or none at all.

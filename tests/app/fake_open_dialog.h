@@ -7,8 +7,8 @@
 
 #include "open_dialog.h"
 
-// Answers the open command from a script: each Execute takes the next answer; an empty answer
-// (or none left) cancels.
+// Answers the open command from a script: each Execute takes the next answer, one file or
+// several separated by "|"; an empty answer (or none left) cancels.
 class TFakeOpenDialog : public velmaret::app::TOpenDialog {
   Q_OBJECT
 
@@ -26,15 +26,15 @@ class TFakeOpenDialog : public velmaret::app::TOpenDialog {
       focus->setFocus(Qt::ActiveWindowFocusReason);
     }
     if (answer.isEmpty()) return false;
-    fileName_ = answer;
+    files_ = answer.split('|');
     return true;
   }
-  QString FileName() const override { return fileName_; }
+  QStringList Files() const override { return files_; }
   int calls = 0;
   std::function<void()> onExecute;
 
  private:
   QStringList answers_;
   QStringList* log_;
-  QString fileName_;
+  QStringList files_;
 };

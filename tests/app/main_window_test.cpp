@@ -1,11 +1,13 @@
 // Drives the real windows through their shortcuts, buttons and menus on the offscreen platform.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <memory>
+#include <optional>
 
 #include "about.h"
 #include "app_shell.h"
@@ -129,6 +132,24 @@ class MainWindowTest : public QObject {
     form_->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == form_, kWaitMs);
     QTest::keyClick(form_, key, modifiers);
+  }
+  // Drags local files (and others) onto the window and drops them; true when the window took
+  // the drag.
+  bool Drop(const QList<QUrl>& urls) {
+    // A drop anywhere on the window goes to the window: no part in it takes drops itself.
+    for (QWidget* part : form_->findChildren<QWidget*>()) {
+      if (part->acceptDrops()) return false;
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form_->ListBox1->mapTo(form_, form_->ListBox1->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_, &drop);
+    QCoreApplication::sendPostedEvents(form_, QEvent::MetaCall);
+    return drop.isAccepted();
   }
   bool AllCommandsEnabled(bool enabled) const {
     for (QAction* a :
@@ -344,6 +365,77 @@ class MainWindowTest : public QObject {
     // and nothing was written.
     QCOMPARE(test::ListFiles(configFolder->Path()), before);
     QCOMPARE(ReadText(*configFolder / "QtProject.conf"), std::string(kPlantedQtSettings));
+  }
+
+  void theOpenDialogAddsEveryFileChosen() {
+    AnswerOpen({"/x/b.jar|/x/a.jar"});
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), (QStringList{"/x/b.jar", "/x/a.jar"}));
+
+    // Qt's dialog: Ctrl+click c.jar, then a.jar.
+    for (const char* name : {"a.jar", "b.jar", "c.jar"}) WriteJar(*dir_ / name, kManifest);
+    form_->ListBox1->Items().Clear();
+    form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
+    bool accepted = false;
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      if (accepted) return;
+      if (shown->directory().absolutePath() != Q(dir_->Path())) {
+        shown->setDirectory(Q(dir_->Path()));
+        return;
+      }
+      auto* view = shown->findChild<QAbstractItemView*>("listView");
+      const QAbstractItemModel* model = view->model();
+      QMap<QString, QModelIndex> rows;
+      for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex index = model->index(r, 0, view->rootIndex());
+        rows[index.data().toString()] = index;
+      }
+      if (rows.size() < 3) return;  // the folder is still being read
+      view->setCurrentIndex(rows["c.jar"]);
+      view->selectionModel()->select(rows["a.jar"],
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      accepted = true;
+      QMetaObject::invokeMethod(shown, &QDialog::accept, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), (QStringList{Q(*dir_ / "c.jar"), Q(*dir_ / "a.jar")}));
+  }
+
+  void droppedJarsAndFoldersJoinTheListInTheirOrder() {
+    const test::TempDir folder;
+    QVERIFY(QDir().mkdir(Q(folder / "sub")));
+    for (const char* name : {"b.JAR", "a.jar", "sub/c.jar", "notes.txt"})
+      test::WriteFile(folder / name, "x");
+    AddItems({"/first.jar"});
+    const QList<QUrl> urls = {QUrl::fromLocalFile(Q(*dir_ / "z.jar")),
+                              QUrl::fromLocalFile(Q(*dir_ / "readme.txt")),
+                              QUrl::fromLocalFile(Q(folder.Path())), QUrl("https://h/y.jar")};
+    QCOMPARE(Drop(urls), true);
+    QCOMPARE(Items(), (QStringList{"/first.jar", Q(*dir_ / "z.jar"), Q(folder / "a.jar"),
+                                   Q(folder / "b.JAR"), Q(folder / "sub/c.jar")}));
+    // A drag of other files only is not taken; neither is anything while a create runs.
+    QCOMPARE(Drop({QUrl::fromLocalFile(Q(*dir_ / "readme.txt"))}), false);
+    const std::string jar = WriteJar(*dir_ / "game.jar", kManifest);
+    form_->ListBox1->Items().Clear();
+    AddItems({Q(jar)});
+    std::optional<bool> takenWhileBusy;
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      if (!takenWhileBusy) takenWhileBusy = Drop({QUrl::fromLocalFile(Q(*dir_ / "z.jar"))});
+    };
+    Key(Qt::Key_J);
+    QCOMPARE(takenWhileBusy, std::optional<bool>(false));
+    QCOMPARE(Items(), QStringList{});
+    QVERIFY(answerer_->boxes.isEmpty());
+  }
+
+  void pathsFromTheCommandLineJoinAsTheyAre() {
+    const test::TempDir folder;
+    for (const char* name : {"b.jar", "a.Jar", "notes.txt"}) test::WriteFile(folder / name, "x");
+    form_->OpenPaths({"/x/named.txt", folder.Path(), "/x/missing.jar"});
+    QCOMPARE(Items(), (QStringList{"/x/named.txt", Q(folder / "a.Jar"), Q(folder / "b.jar"),
+                                   "/x/missing.jar"}));
+    QVERIFY(answerer_->boxes.isEmpty());
   }
 
   void createAllOnAnEmptyListDoesNothing() {

@@ -71,8 +71,14 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
 
 TImageList::TImageList(QObject* parent) : QObject(parent) {
   setObjectName("ImageList1");
-  for (const char* name : {":/velmaret/open.png", ":/velmaret/create.png", ":/velmaret/exit.png"})
-    images_.append(QIcon(name));
+  // Each image at 16 px and, for screens of scale factor 2, at 32 px: the icon picks the one
+  // that fits the device pixels.
+  for (const QString name : {"open", "create", "exit"}) {
+    QIcon icon;
+    icon.addFile(":/velmaret/" + name + ".png", QSize(16, 16));
+    icon.addFile(":/velmaret/" + name + "@2x.png", QSize(32, 32));
+    images_.append(icon);
+  }
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {

@@ -214,7 +214,13 @@ class MainWindowTest : public QObject {
                              "StatusBar1", "ImageList1", "MainMenu1", "PopupMenu1", "OpenDialog1"})
       QVERIFY2(form_->findChild<QObject*>(name), name);
     QCOMPARE(form_->ImageList1->Count(), 3);
-    for (int i = 0; i < 3; ++i) QVERIFY(!form_->ImageList1->Icon(i).pixmap(16, 16).isNull());
+    for (int i = 0; i < 3; ++i) {
+      // At scale factor 2 the toolbar draws its images from 32 pixels, not blown up from 16.
+      const QIcon icon = form_->ImageList1->Icon(i);
+      QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+      QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+      QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    }
     QCOMPARE(form_->UnJar1->Name, std::string("UnJar1"));
     QVERIFY(form_->UnJar1->CpuType() == velmaret::TCpuType::cptAuto);
     QCOMPARE(form_->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);

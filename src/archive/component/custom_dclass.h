@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/component/zip_common.h"
+#include "archive/streams/entry_output.h"
 
 namespace velmaret {
 
@@ -25,6 +26,10 @@ class TCustomDClass : public TZipCommon {
   void SetCreateStoredDirs(bool value) { createStoredDirs_ = value; }
   bool RestoreFileAttr() const { return restoreFileAttr_; }
   void SetRestoreFileAttr(bool value) { restoreFileAttr_ = value; }
+  // Where the entries go: null (the initial value) writes files below ExtractDir; an output of
+  // the caller's own takes every entry's bytes instead. The caller keeps ownership.
+  TEntryOutput* EntryOutput() const { return entryOutput_; }
+  void SetEntryOutput(TEntryOutput* value) { entryOutput_ = value; }
 
   TOnExcludeFile OnExcludeFile;
 
@@ -40,6 +45,7 @@ class TCustomDClass : public TZipCommon {
   bool recurseDirs_ = true;
   bool createStoredDirs_ = false;
   bool restoreFileAttr_ = true;
+  TEntryOutput* entryOutput_ = nullptr;
 
  private:
   // Opens the archive for a run; false when the run cannot start.

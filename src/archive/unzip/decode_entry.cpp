@@ -38,7 +38,7 @@ void TUnZip::DecodeEntry(TStream32& stream) {
   uint32_t method = entry_.Method;
   if (method == kAesMarker && dir_.Extra.HasAes()) method = dir_.Extra.AesMethod();
 
-  TStream32* out = output_.get();
+  TStream32* out = output_;
   if (method >= kShrunk && method <= kReducedLast) {
     // These show their own E_RAISE and then write what is left of their output buffer; an
     // E_RAISE of that last write is not shown and ends the entry.

@@ -87,8 +87,9 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
       attributes = faArchive;
 
     if (attributes & faDirectory) {
-      bool made =
-          !createStoredDirs_ || (!PassesThroughLink(currentFile_) && ForceFolders(currentFile_));
+      // An output of the caller's own has no folders to make.
+      bool made = !createStoredDirs_ || entryOutput_ ||
+                  (!PassesThroughLink(currentFile_) && ForceFolders(currentFile_));
       crc = made ? local.Crc32() : FailingCrc(local.Crc32());
     } else if (!OpenOutputFile(currentFile_, stream)) {
       ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);

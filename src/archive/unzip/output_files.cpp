@@ -29,26 +29,40 @@ bool TUnZip::PassesThroughLink(const std::string& path) {
 
 bool TUnZip::OpenOutputFile(const std::string& path, TStream32& archive) {
   if (entryEnciphered_ && skipEncrypted_) return true;
-  if (path.empty() || PassesThroughLink(path)) return false;
+  if (path.empty()) return false;
+  if (entryOutput_) {
+    output_ = entryOutput_->OpenEntry(path, dir_.StoredName);
+    return output_ != nullptr;
+  }
+  if (PassesThroughLink(path)) return false;
   // Without mandatory sharing nothing else keeps an entry from replacing the archive being read.
   auto* archiveFile = dynamic_cast<THandleStream32*>(&archive);
   if (archiveFile && IsSameFile(path, archiveFile->Handle())) return false;
   ForceFolders(ExtractFilePath(path));
   int handle = FileOpen(path, fmCreate);
   if (handle < 0) return false;
-  output_ = std::make_unique<TOutputFile>(handle);
+  outputFile_ = std::make_unique<TOutputFile>(handle);
+  output_ = outputFile_.get();
   return true;
 }
 
 void TUnZip::CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime) {
   if (!output_) return;
+  if (entryOutput_ && !outputFile_) {
+    TStream32& stream = *output_;
+    output_ = nullptr;
+    if (!entryOutput_->CloseEntry(stream))
+      ReportError(path, "", currentVolumeName_, kErrorClosingFile);
+    return;
+  }
   uint32_t when = dosDateTime;
   if (dateAttribute_ == TDateAttribute::daSysDate) when = CurrentDosDateTime();
   if (dateAttribute_ == TDateAttribute::daMaxFileDate)
     when = static_cast<uint32_t>(dir_.MaxDateTime);
-  FileSetDate(output_->Handle(), when);
-  bool closed = output_->Close();
-  output_.reset();
+  FileSetDate(outputFile_->Handle(), when);
+  bool closed = outputFile_->Close();
+  outputFile_.reset();
+  output_ = nullptr;
   if (!closed) ReportError(path, "", currentVolumeName_, kErrorClosingFile);
   if (restoreFileAttr_ && attributes != faArchive) FileSetAttr(path, attributes);
 }

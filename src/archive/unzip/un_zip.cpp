@@ -27,7 +27,8 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   } catch (...) {
     // Ends the archive's processing without a report; the run keeps its count.
   }
-  output_.reset();
+  outputFile_.reset();
+  output_ = nullptr;
   headerList_ = nullptr;
 }
 

@@ -32,6 +32,10 @@ class TUnZip : public TUnBase {
   explicit TUnZip(TComponent* owner);
   ~TUnZip() override;
 
+  // The listed record of the entry being extracted (its CRC and sizes when they are known apart
+  // from the local header).
+  const TEntryRecord& EntryRecord() const { return record_; }
+
  protected:
   void ProcessArchive(TStream32* stream) override;
 
@@ -82,10 +86,11 @@ class TUnZip : public TUnBase {
   TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
   TEntryRecord record_;                     // the entry being extracted
   bool directoryForm_ = true;
-  std::unique_ptr<TOutputFile> output_;  // the entry's output file, open or null
-  std::string entryName_;                // scratch for names read
-  std::vector<uint8_t> extraField_;      // scratch for extra fields read
-  std::string checkedFolder_;            // the last output folder found free of links
+  std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
+  TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
+  std::string entryName_;                    // scratch for names read
+  std::vector<uint8_t> extraField_;          // scratch for extra fields read
+  std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
 

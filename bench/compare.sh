@@ -2,8 +2,10 @@
 # velmaret-cli extract side by side with unzip and bsdtar, on archives generated outside the
 # repository: a 100,000-entry JAR with the manifest first and one with it last (only the manifest
 # is extracted), and one entry of text, stored and deflated. For the deflated entry, zlib's raw
-# inflate of the same data is the floor, once writing the same file and once to nowhere. Prints
-# the median wall time and peak RSS of each, and each time and RSS relative to velmaret-cli's.
+# inflate of the same data is the floor, once writing the same file and once to nowhere. Then
+# velmaret-cli test against unzip -tq and 7-Zip's t on the 100,000-entry JAR and the two text
+# archives: each checks every entry without writing files. Prints the median wall time and peak
+# RSS of each, and each time and RSS relative to velmaret-cli's.
 #
 #   bench/compare.sh [RUNS] [MIB]      (default: 5 runs, 512 MiB entries)
 #
@@ -18,6 +20,8 @@ mib=${2:-512}
 for tool in unzip bsdtar python3 cc /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 2; }
 done
+sevenz=$(command -v 7zz || command -v 7z || true)
+[ -n "$sevenz" ] || { echo "compare.sh: 7zz (or 7z) is missing" >&2; exit 2; }
 cli=${VELMARET_CLI:-}
 if [ -z "$cli" ]; then
   bash "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
@@ -175,7 +179,7 @@ report() {
     local key=$case/$tool
     awk -v c="$case" -v tool="$tool" -v t="${wall[$key]}" -v m="${rss[$key]}" \
       -v bt="$base_t" -v bm="$base_m" 'BEGIN {
-        printf "%-15s %-14s %12.1f %11.1f %10.2f %10.2f\n", c, tool, t / 1000, m / 1024,
+        printf "%-20s %-14s %12.1f %11.1f %10.2f %10.2f\n", c, tool, t / 1000, m / 1024,
                t / bt, m / bm }'
   done
 }
@@ -199,16 +203,28 @@ compare deflated \
   bsdtar "bsdtar -xf $a/deflated.zip -C $out/x" \
   zlib-to-file "$work/zlib-inflate $a/raw.deflate $out/x/text.txt" \
   zlib-alone "$work/zlib-inflate $a/raw.deflate"
+for name in manifest-first stored deflated; do
+  archive=$a/$name.zip
+  [ -f "$archive" ] || archive=$a/$name.jar
+  compare "test-$name" \
+    velmaret "$cli test $archive" \
+    unzip "unzip -tq $archive" \
+    7z "$sevenz t $archive"
+done
 echo
-echo "velmaret-cli extract vs unzip $(unzip -v | head -1 | awk '{print $2}') and $(bsdtar --version | head -1)"
+echo "velmaret-cli extract vs unzip $(unzip -v | head -1 | awk '{print $2}') and $(bsdtar --version | head -1);"
+echo "velmaret-cli test vs unzip -tq and $("$sevenz" | grep -m1 7-Zip | cut -d: -f1)"
 echo "100,000-entry JARs: $(du -k "$a/manifest-first.jar" | cut -f1) KiB; text entry: $mib MiB," \
   "deflated to $(($(stat -c %s "$a/raw.deflate") / 1048576)) MiB; median of $runs runs"
 echo
-printf "%-15s %-14s %12s %11s %10s %10s\n" case tool "wall ms" "RSS MiB" "time/ours" "RSS/ours"
+printf "%-20s %-14s %12s %11s %10s %10s\n" case tool "wall ms" "RSS MiB" "time/ours" "RSS/ours"
 report manifest-first velmaret unzip bsdtar
 report manifest-last velmaret unzip bsdtar
 report stored velmaret unzip bsdtar
 report deflated velmaret unzip bsdtar zlib-to-file zlib-alone
+report test-manifest-first velmaret unzip 7z
+report test-stored velmaret unzip 7z
+report test-deflated velmaret unzip 7z
 echo
 awk -v s="${wall[stored/velmaret]}" -v d="${wall[deflated/velmaret]}" \
   -v zf="${wall[deflated/zlib-to-file]}" -v z="${wall[deflated/zlib-alone]}" -v mib="$mib" 'BEGIN {

@@ -42,18 +42,8 @@ with zipfile.ZipFile("%s/bigmanifest.jar" % work, "w", zipfile.ZIP_DEFLATED) as 
             f.write(chunk)
 PY
 
-# One timed run: prints "seconds kilobytes". The wall time is taken around the run in
-# nanoseconds (time's own figure has 10 ms steps); the peak RSS comes from /usr/bin/time.
-timed() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
-    cat "$work/err" >&2
-    exit 1
-  }
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000))e-6 $(cat "$work/time")"
-}
+# shellcheck source=bench/timed.sh
+source "$root/bench/timed.sh"
 
 # Median of the runs' times and of their peak RSS values.
 measure() {

@@ -1,15 +1,17 @@
-// The descriptor writer on arbitrary JAR bytes. The first byte chooses the manifest reader's
-// buffer size for a second check: the line reader against a plain model of the line rules, on
-// the same bytes taken as a manifest. Both must hold whatever the input:
+// The descriptor writer on arbitrary JAR bytes. The first byte chooses the piece and buffer
+// sizes for a second check: the line rules and the descriptor rules fed piece by piece against
+// the tests' plain model of them, on the same bytes taken as a manifest. Both must hold whatever
+// the input:
 // - CreateJad raises or writes a descriptor, and afterwards the JAR's folder holds the JAR and at
-//   most its descriptor, and the private temporary folder is gone;
-// - the buffered copy equals the model's.
+//   most its descriptor, and the temporary folder is empty;
+// - the streamed copy equals the model's.
 // The folders lie under TMPDIR; when the target cannot write its own files (a full disk is no
 // fault of the input) the input is skipped, never reported.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,9 +22,12 @@
 #include <vector>
 
 #include "descriptor/create_jad.h"
+#include "descriptor/descriptor_rules.h"
 #include "descriptor/manifest_lines.h"
-#include "descriptor/private_folder.h"
+#include "platform/buffered_writer.h"
 #include "platform/exception.h"
+#include "platform/file_handle.h"
+#include "support/descriptor_model.h"
 #include "write_limit.h"
 
 namespace {
@@ -90,23 +95,9 @@ std::string ReadAll(const std::string& path) {
   return text;
 }
 
-std::string ByLineRules(const std::string& m) {
-  std::string out;
-  size_t i = 0;
-  while (i < m.size() && m[i] != '\x1a') {
-    std::string line;
-    for (; i < m.size() && m[i] != '\n'; ++i) {
-      if (m[i] == '\x1a') {
-        i = m.find('\n', i);
-        if (i == std::string::npos) i = m.size();
-        break;
-      }
-      if (m[i] != '\r') line += m[i];
-    }
-    if (i < m.size()) ++i;
-    out += line + "\r\n";
-  }
-  return out;
+void RemoveFolder(const std::string& folder) {
+  for (const std::string& name : Names(folder)) unlink((folder + "/" + name).c_str());
+  rmdir(folder.c_str());
 }
 
 // The folders of one fuzzing process: the JAR's folder and the temporary folder for TMPDIR.
@@ -122,8 +113,8 @@ struct Folders {
     setenv("TMPDIR", tmp.c_str(), 1);
   }
   ~Folders() {
-    RemoveFolderTree(jar);
-    RemoveFolderTree(tmp);
+    RemoveFolder(jar);
+    RemoveFolder(tmp);
   }
   std::string jar, tmp;
 };
@@ -153,23 +144,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Names(folders.tmp).empty()) abort();
   unlink(jad.c_str());
 
-  // The same bytes as a manifest, through a buffer of 1 to 256 bytes.
+  // The same bytes as a manifest, fed in pieces of 1 to 256 bytes into a writer whose buffer
+  // holds 1 to 128.
   const std::string manifest(reinterpret_cast<const char*>(data + 1), size - 1);
-  try {
-    TFileHandle in(open(jar.c_str(), O_RDONLY), jar);
-    TFileHandle out(open(jad.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), jad);
-    TTextWriter writer(out, 1 + data[0] / 2);
-    TManifestReader reader(in, 1 + data[0]);
-    while (reader.CopyLine(writer)) {
+  {
+    TFileHandle out(open(jad.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    TBufferedWriter writer(out.Fd(), 1 + data[0] / 2);
+    TDescriptorRules rules(writer);
+    TManifestLines lines(rules);
+    const size_t piece = 1 + data[0];
+    for (size_t at = 0; at < manifest.size(); at += piece)
+      lines.Feed(manifest.data() + at, std::min(piece, manifest.size() - at));
+    lines.Finish();
+    if (!writer.Flush()) {
+      // The copy is at most twice the input: only the machine can make it fail.
+      Skipping(std::string("line copy failed: ") + std::strerror(writer.Error()));
+      unlink(jad.c_str());
+      return -1;
     }
-    writer.Flush();
-  } catch (const EInOutError& e) {
-    // The copy is at most twice the input: only the machine can make it fail.
-    Skipping(std::string("line copy failed: ") + e.what());
-    unlink(jad.c_str());
-    return -1;
   }
-  if (ReadAll(jad) != ByLineRules(manifest)) abort();
+  if (ReadAll(jad) != test::ByDescriptorRules(manifest)) abort();
   unlink(jad.c_str());
   return 0;
 }

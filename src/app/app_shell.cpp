@@ -8,10 +8,8 @@
 #include <QTranslator>
 #include <QWidget>
 #include <cmath>
-#include <exception>
 
 #include "descriptor/error_box.h"
-#include "platform/exception.h"
 
 // Q_INIT_RESOURCE must be used outside any namespace.
 static void InitVelmaretResources() { Q_INIT_RESOURCE(velmaret); }
@@ -68,16 +66,6 @@ void ShowErrorBox(QWidget* parent, const std::string& message) {
 void ShowPlainMessage(QWidget* parent, const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, FromBytes(text), QMessageBox::Ok, parent);
   box.exec();
-}
-
-void RunGuarded(QWidget* parent, const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const Exception& e) {
-    ShowErrorBox(parent, e.Message());
-  } catch (const std::exception& e) {
-    ShowErrorBox(parent, e.what());
-  }
 }
 
 }  // namespace velmaret::app

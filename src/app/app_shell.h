@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QString>
-#include <functional>
 #include <string>
 
 class QCoreApplication;
@@ -34,10 +33,6 @@ void ShowErrorBox(QWidget* parent, const std::string& message);
 
 // A plain modal box with OK, as the archive reader shows its messages during an extraction.
 void ShowPlainMessage(QWidget* parent, const std::string& text);
-
-// Runs a command and shows any error it raises in the error box instead of letting it
-// through the event loop.
-void RunGuarded(QWidget* parent, const std::function<void()>& command);
 
 inline QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
 inline std::string ToBytes(const QString& text) { return text.toStdString(); }

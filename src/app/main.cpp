@@ -1,13 +1,29 @@
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
 
 #include "about.h"
 #include "app_shell.h"
+#include "command_line.h"
 #include "main_module.h"
+#include "private_settings.h"
 
 int main(int argc, char* argv[]) {
   using namespace velmaret::app;
-  QApplication application(argc, argv);
+  // Help and version need no display: they are answered before Qt starts.
+  const TCommandLine early = ParseCommandLine(argc, argv);
+  if (early.help || early.version) {
+    std::fputs(early.help ? kUsageText : VersionText().c_str(), stdout);
+    return 0;
+  }
+  const TPrivateSettings settings;
+  QApplication application(argc, argv);  // takes Qt's own options out of argv
+  const TCommandLine line = ParseCommandLine(argc, argv);
+  if (!line.unknownOption.empty()) {
+    std::fprintf(stderr, "velmaret: unknown option '%s'\nTry 'velmaret --help'.\n",
+                 line.unknownOption.c_str());
+    return 2;
+  }
   QApplication::setApplicationName(kApplicationTitle);
   InitResources();
   QApplication::setWindowIcon(QIcon(":/velmaret/icon.png"));
@@ -18,5 +34,6 @@ int main(int argc, char* argv[]) {
   TForm2 form2(&form1);  // hidden until the about command shows it
   form1.SetAboutWindow(&form2);
   form1.show();
+  form1.OpenPaths(line.paths);
   return QApplication::exec();
 }

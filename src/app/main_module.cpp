@@ -3,25 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMouseEvent>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <cstring>
 #include <optional>
 
 #include "about.h"
 #include "app_shell.h"
+#include "descriptor/jar_collection.h"
 #include "platform/exception.h"
+#include "platform/file_system.h"
 #include "platform/ui_hooks.h"
 
 namespace velmaret::app {
@@ -44,71 +48,37 @@ class TToolBarStyle : public QProxyStyle {
   }
 };
 
-// Every list row has the same height.
-class TItemHeightDelegate : public QStyledItemDelegate {
- public:
-  TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(height_);
-    return size;
-  }
-
- private:
-  int height_;
-};
-
 std::string OutOfBounds(int index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
+}
+
+// The local files a drag carries, as the bytes of their paths (which need not be valid UTF-8).
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QByteArray path =
+        url.host().isEmpty()
+            ? QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+            : QFile::encodeName(url.toLocalFile());
+    if (!path.isEmpty()) paths.push_back(path.toStdString());
+  }
+  return paths;
 }
 
 }  // namespace
 
 TImageList::TImageList(QObject* parent) : QObject(parent) {
   setObjectName("ImageList1");
-  for (const char* name : {":/velmaret/open.png", ":/velmaret/create.png", ":/velmaret/exit.png"})
-    images_.append(QIcon(name));
-}
-
-TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
-  setSelectionMode(QAbstractItemView::SingleSelection);
-  setSortingEnabled(false);
-  setUniformItemSizes(true);
-}
-
-int TListBox::ItemIndex() const {
-  const QModelIndexList rows = selectionModel()->selectedIndexes();
-  return rows.isEmpty() ? -1 : rows.first().row();
-}
-
-void TListBox::SetItemIndex(int index) {
-  if (index < 0 || index >= count()) {
-    selectionModel()->clear();
-  } else {
-    setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  // Each image at 16 px and, for screens of scale factor 2, at 32 px: the icon picks the one
+  // that fits the device pixels.
+  for (const QString name : {"open", "create", "exit"}) {
+    QIcon icon;
+    icon.addFile(":/velmaret/" + name + ".png", QSize(16, 16));
+    icon.addFile(":/velmaret/" + name + "@2x.png", QSize(32, 32));
+    images_.append(icon);
   }
-}
-
-void TListBox::mousePressEvent(QMouseEvent* event) {
-  // A right click only opens the context menu.
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    return;
-  }
-  QListWidget::mousePressEvent(event);
-}
-
-void TListBox::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::RightButton) {
-    event->accept();
-    return;
-  }
-  QListWidget::mouseReleaseEvent(event);
-}
-
-void TListBox::contextMenuEvent(QContextMenuEvent* event) {
-  if (PopupMenu) PopupMenu->exec(event->globalPos());
-  event->accept();
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
@@ -132,7 +102,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   // The archive reader pumps the event loop at each progress step and shows its messages in a
   // plain box over this window.
   hooks_ = std::make_unique<TUiHooksScope>(
-      UiHooks{.processMessages = [] { QCoreApplication::processEvents(); },
+      UiHooks{.processMessages = [this] { PumpMessages(); },
               .showMessage = [this](const std::string& text) { ShowPlainMessage(this, text); }});
 }
 
@@ -161,9 +131,11 @@ void TForm1::CreateParts() {
   auto* client = new QWidget(this);
   client->setObjectName("Client");
   setCentralWidget(client);
-  ListBox1 = new TListBox(client);
+  ListBox1 = new TListBox(Scaled(this, 13), client);
   ListBox1->setObjectName("ListBox1");
-  ListBox1->setItemDelegate(new TItemHeightDelegate(Scaled(this, 13), ListBox1));
+  ListBox1->OnDeleteKey = [this] {
+    if (N9->isEnabled()) N9Click();
+  };
 
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
@@ -175,6 +147,8 @@ void TForm1::CreateParts() {
   panel_->setFrameShadow(QFrame::Sunken);
   StatusBar1->addWidget(panel_);
   setStatusBar(StatusBar1);
+
+  setAcceptDrops(true);
 
   OpenDialog1 = new TQtOpenDialog(this);
   OpenDialog1->setObjectName("OpenDialog1");
@@ -261,19 +235,37 @@ void TForm1::SetOpenDialog(TOpenDialog* dialog) {
   OpenDialog1->setObjectName("OpenDialog1");
 }
 
-int TForm1::Count() const { return ListBox1->count(); }
+int TForm1::Count() const { return ListBox1->Items().Count(); }
 
 std::string TForm1::Item(int index) const {
   if (index < 0 || index >= Count()) throw EListError(OutOfBounds(index));
-  return QFile::encodeName(ListBox1->item(index)->text()).toStdString();
+  return ListBox1->Items().Strings(index);
 }
 
 void TForm1::Delete(int index) {
   if (index < 0 || index >= Count()) throw EListError(OutOfBounds(index));
-  const bool wasSelected = ListBox1->ItemIndex() == index;
-  delete ListBox1->takeItem(index);
-  // Removing the selected item leaves nothing selected; the view would move on to the next.
-  if (wasSelected) ListBox1->selectionModel()->clear();
+  // Only a row the user selected stays selected. Removing the current row in single selection
+  // makes Qt select its neighbour, and the current row need not be one the user chose: the list
+  // makes its first row current whenever it gets the keyboard back from a dialog.
+  const int selected = ListBox1->ItemIndex();
+  ListBox1->Items().Delete(index);
+  const int keep = selected < 0 || selected == index ? -1 : selected - (selected > index);
+  if (ListBox1->ItemIndex() != keep) ListBox1->SetItemIndex(keep);
+}
+
+void TForm1::AddPaths(const std::vector<std::string>& paths, bool onlyJarNames) {
+  std::string unreadable;
+  std::vector<std::string> jars =
+      CollectJars(paths, onlyJarNames, [&](const std::string& folder, int error) {
+        if (!unreadable.empty()) unreadable += "\n";
+        unreadable += "Cannot read the folder \"" + folder + "\": " + std::strerror(error);
+      });
+  ListBox1->Items().AddStrings(std::move(jars));
+  if (!unreadable.empty()) throw Exception(unreadable);
+}
+
+void TForm1::OpenPaths(const std::vector<std::string>& paths) {
+  RunCommand([&] { AddPaths(paths, false); });
 }
 
 void TForm1::ShowEmptyListError(const std::string& text) {
@@ -284,15 +276,23 @@ void TForm1::ShowEmptyListError(const std::string& text) {
 void TForm1::ToolButton1Click() {
   RunCommand([this] {
     if (!OpenDialog1->Execute(this)) return;
-    ListBox1->addItem(OpenDialog1->FileName());
+    std::vector<std::string> paths;
+    for (const QString& file : OpenDialog1->Files())
+      paths.push_back(QFile::encodeName(file).toStdString());
+    AddPaths(paths, false);
   });
 }
 
 void TForm1::ToolButton2Click() {
-  RunCreateCommand([this] {
-    const int n = Count();
-    for (int i = 0; i < n; ++i) CreateJad(*this, *UnJar1, 0);
-  });
+  RunCommand(
+      [this] {
+        const int n = Count();
+        for (int i = 0; i < n; ++i) {
+          CreateJad(*this, *UnJar1, 0);
+          PumpMessages();
+        }
+      },
+      TCommandLock::AllCommands);
 }
 
 void TForm1::ToolButton3Click() { close(); }
@@ -304,7 +304,8 @@ void TForm1::N7Click() {
 }
 
 void TForm1::N8Click() {
-  RunCreateCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); });
+  RunCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); },
+             TCommandLock::AllCommands);
 }
 
 void TForm1::N9Click() {
@@ -314,12 +315,17 @@ void TForm1::N9Click() {
   });
 }
 
-void TForm1::N10Click() { ListBox1->clear(); }
+void TForm1::N10Click() { ListBox1->Items().Clear(); }
 
-void TForm1::RunCreateCommand(const std::function<void()>& command) {
+void TForm1::RunCommand(const std::function<void()>& command, TCommandLock lock) {
+  // A command started from inside another one (the open command of an empty-list create) leaves
+  // the lock to the outer one.
+  const bool locks = lock == TCommandLock::AllCommands && !busy_;
+  if (locks) {
+    busy_ = true;
+    SetCommandsEnabled(false);
+  }
   std::optional<std::string> error;
-  busy_ = true;
-  SetCommandsEnabled(false);
   try {
     command();
   } catch (const Exception& e) {
@@ -327,15 +333,19 @@ void TForm1::RunCreateCommand(const std::function<void()>& command) {
   } catch (const std::exception& e) {
     error = e.what();
   }
-  SetCommandsEnabled(true);
-  busy_ = false;
+  if (locks) {
+    SetCommandsEnabled(true);
+    busy_ = false;
+  }
   if (error) ShowErrorBox(this, *error);
   TakeBackFocus();
 }
 
-void TForm1::RunCommand(const std::function<void()>& command) {
-  RunGuarded(this, command);
-  TakeBackFocus();
+void TForm1::PumpMessages() {
+  constexpr qint64 kFrameMs = 20;
+  if (sincePump_.isValid() && sincePump_.elapsed() < kFrameMs) return;
+  QCoreApplication::processEvents();
+  sincePump_.start();
 }
 
 void TForm1::TakeBackFocus() {
@@ -360,6 +370,33 @@ bool TForm1::event(QEvent* event) {
     return true;
   }
   return QMainWindow::event(event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  // Offered only where something would join the list: a JAR or a folder.
+  if (busy_) return;
+  for (const std::string& path : LocalPaths(event->mimeData())) {
+    if (IsJarName(path) || DirectoryExists(path)) {
+      event->acceptProposedAction();
+      return;
+    }
+  }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (busy_) event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (busy_) return;
+  event->acceptProposedAction();
+  // Added once the drop has returned to the dragging program: an error box must not hold it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths = LocalPaths(event->mimeData())] {
+        if (!busy_) RunCommand([&] { AddPaths(paths, true); });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

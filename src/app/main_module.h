@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
-#include <QListWidget>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/unzip/un_zip.h"
 #include "descriptor/create_jad.h"
+#include "list_box.h"
 #include "open_dialog.h"
 #include "platform/ui_hooks.h"
 
@@ -38,23 +41,6 @@ class TImageList : public QObject {
   QList<QIcon> images_;
 };
 
-// The list of JAR paths: a right click opens the context menu without changing the selection.
-class TListBox : public QListWidget {
-  Q_OBJECT
-
- public:
-  explicit TListBox(QWidget* parent);
-  // The selected row, or -1 when no item is selected.
-  int ItemIndex() const;
-  void SetItemIndex(int index);
-  QMenu* PopupMenu = nullptr;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-};
-
 // The main window: the list of JAR paths and the commands that fill it, empty it and write the
 // descriptors.
 class TForm1 : public QMainWindow, public TJadListHost {
@@ -68,6 +54,10 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void SetAboutWindow(TForm2* form2) { form2_ = form2; }
   // Replaces the file-open dialog; the window takes it over.
   void SetOpenDialog(TOpenDialog* dialog);
+  // Adds the JARs that the paths stand for (command-line arguments), as the open command adds
+  // its choice: a folder gives its .jar files, any other path joins as it is. A folder that
+  // cannot be read is shown in the error box once the others are in.
+  void OpenPaths(const std::vector<std::string>& paths);
   // True while a create command runs.
   bool Busy() const { return busy_; }
   // The text of the status bar's panel.
@@ -116,6 +106,13 @@ class TForm1 : public QMainWindow, public TJadListHost {
 
  protected:
   bool event(QEvent* event) override;
+  // JARs and folders dropped on the window join the list in the order given; other files are
+  // left out. Nothing is taken while a create command runs.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // No popup of the main window's own (it would offer to hide the toolbar).
+  QMenu* createPopupMenu() override { return nullptr; }
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -124,16 +121,26 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void CreateMenus();
   QToolButton* AddToolButton(int image, const QString& hint, void (TForm1::*click)());
   void LayOut();
-  // Runs a create command with every command disabled, enabling them again afterwards.
-  void RunCreateCommand(const std::function<void()>& command);
+  // Adds the JARs that paths stand for at the end of the list, in their order (CollectJars);
+  // raises, naming them, when folders could not be read, after adding the rest.
+  void AddPaths(const std::vector<std::string>& paths, bool onlyJarNames);
+  // What a command locks while it runs. The create commands let the event loop run in their
+  // middle (the archive reader's progress step), so every command is disabled until they
+  // return; the others run modal dialogs or none at all.
+  enum class TCommandLock { None, AllCommands };
+  // Runs a command; an error it raises is shown in the error box once the lock is released, and
+  // the keyboard comes back to the window.
+  void RunCommand(const std::function<void()>& command, TCommandLock lock = TCommandLock::None);
   void SetCommandsEnabled(bool enabled);
-  // Runs a command, showing its error in the error box.
-  void RunCommand(const std::function<void()>& command);
+  // Lets pending window messages run, at most once a frame: painting costs far more than one
+  // descriptor, so that a long create would otherwise spend its time repainting the list.
+  void PumpMessages();
   void TakeBackFocus();
 
   QLabel* panel_ = nullptr;
   TForm2* form2_ = nullptr;
   std::unique_ptr<TUiHooksScope> hooks_;  // the reader's hooks, for the window's lifetime
+  QElapsedTimer sincePump_;
   bool busy_ = false;
   bool centred_ = false;
 };

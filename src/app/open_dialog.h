@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 class QWidget;
 
@@ -14,27 +15,28 @@ class TOpenDialog : public QObject {
 
  public:
   using QObject::QObject;
-  // Shows the dialog modally; true when the user confirmed a file.
+  // Shows the dialog modally; true when the user confirmed one file or several.
   virtual bool Execute(QWidget* parent) = 0;
-  // The full path of the file last confirmed.
-  virtual QString FileName() const = 0;
+  // The full paths of the files last confirmed, in the order the dialog gives them.
+  virtual QStringList Files() const = 0;
 };
 
-// Qt's own widget dialog: one filter "(*.jar)" for *.jar, one file, a typed name that need not
-// exist, resizable. Each call makes a fresh dialog (so nothing of it, such as a file-name
-// completion list, outlives the call) opened in the folder of the previous choice.
+// Qt's own widget dialog: one filter "(*.jar)" for *.jar, several files chosen with Ctrl and
+// Shift, a typed name that need not exist, resizable. Each call makes a fresh dialog (so nothing
+// of it, such as a file-name completion list, outlives the call) opened in the folder of the
+// previous choice.
 class TQtOpenDialog : public TOpenDialog {
   Q_OBJECT
 
  public:
   using TOpenDialog::TOpenDialog;
   bool Execute(QWidget* parent) override;
-  QString FileName() const override { return fileName_; }
+  QStringList Files() const override { return files_; }
   // The dialog as Execute shows it.
   static std::unique_ptr<QFileDialog> MakeDialog(QWidget* parent);
 
  private:
-  QString fileName_;
+  QStringList files_;
   QString folder_;
 };
 

@@ -51,6 +51,10 @@ constexpr bool IsZipFamily(TArcType t) {
   return t == TArcType::atJar || t == TArcType::atJarExe || t == TArcType::atZip ||
          t == TArcType::atZipExe;
 }
+// The ZIP family together with the spanned and multi-volume kinds.
+constexpr bool IsZipKind(TArcType t) {
+  return IsZipFamily(t) || t == TArcType::atZipDS || t == TArcType::atZipMV;
+}
 constexpr bool IsMultiVolume(TArcType t) {
   return t == TArcType::atZipDS || t == TArcType::atZipMV;
 }

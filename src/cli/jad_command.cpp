@@ -1,14 +1,20 @@
-// velmaret-cli jad JAR...: one descriptor per JAR, as the window's create command writes it.
-#include <unistd.h>
+// velmaret-cli jad [OPTIONS] PATH...: one descriptor per JAR, as the window's create command
+// writes it, for JARs named or found in folders.
+#include <sched.h>
 
 #include <cstdio>
-#include <exception>
 #include <string>
+#include <thread>
+#include <vector>
 
-#include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
-#include "descriptor/create_jad.h"
+#include "cli/jad_batch.h"
+#include "cli/progress_line.h"
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
 #include "descriptor/error_box.h"
+#include "descriptor/in_out_error.h"
+#include "descriptor/jar_collection.h"
 #include "platform/exception.h"
 #include "platform/ui_hooks.h"
 
@@ -17,122 +23,135 @@ namespace velmaret::cli {
 namespace {
 
 const char kJadUsage[] =
-    "Usage: velmaret-cli jad JAR...\n"
+    "Usage: velmaret-cli jad [OPTIONS] PATH...\n"
     "\n"
     "Writes each JAR's Java Application Descriptor beside it (game.jar gives game.jad): the\n"
-    "JAR's size and file name, then every line of its manifest. Prints each descriptor's path.\n"
-    "Stops at the first JAR that fails (exit status 1).\n";
+    "JAR's size and file name, then the lines of its manifest, each ended by CR LF, with\n"
+    "continuation lines joined, and per-entry sections (Name: ...) and the manifest's own\n"
+    "MIDlet-Jar-Size and MIDlet-Jar-URL left out. A PATH is a JAR or a folder, which stands\n"
+    "for every file in it and below whose name ends in .jar (any letter case), in byte order\n"
+    "of their paths; links to folders inside it are not followed. Prints each descriptor's\n"
+    "path, in the order of the JARs. Stops at the first JAR that fails, and nothing after it\n"
+    "is written (exit status 1).\n"
+    "\n"
+    "Options:\n"
+    "  -k, --keep-going   report each JAR that fails and go on; at the end print\n"
+    "                     \"N written, M failed\" on standard error\n"
+    "  -j, --jobs N       prepare N descriptors at a time (default 1; 0: one per core);\n"
+    "                     output and descriptors still come in the order of the JARs\n"
+    "  -q, --quiet        print nothing but errors\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Examples:\n"
+    "  velmaret-cli jad game.jar            write game.jad beside game.jar\n"
+    "  velmaret-cli jad ~/midlets           every JAR below ~/midlets; stop at a failure\n"
+    "  velmaret-cli jad -k ~/midlets        go on past failures, then count them\n"
+    "  velmaret-cli jad -j0 ~/midlets       one job per core\n"
+    "  velmaret-cli jad -k -j 4 -q ~/midlets  four jobs, only errors and the count shown\n";
 
-// A list that holds one JAR path, as the window's list would for a single create command.
-class TSingleJarList : public TJadListHost {
- public:
-  explicit TSingleJarList(std::string path) : items_{std::move(path)} {}
-  int Count() const override { return static_cast<int>(items_.size()); }
-  std::string Item(int index) const override {
-    if (index < 0 || index >= Count())
-      throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return items_[static_cast<size_t>(index)];
-  }
-  void Delete(int index) override {
-    if (index >= 0 && index < Count()) items_.erase(items_.begin() + index);
-  }
-  void ShowEmptyListError(const std::string& text) override {
-    std::fprintf(stderr, "velmaret-cli: %s\n", text.c_str());
-  }
-  void RunOpenCommand() override {}  // there is no file dialog here
-
- private:
-  std::vector<std::string> items_;
+struct TJadOptions {
+  std::vector<std::string> paths;
+  bool keepGoing = false;
+  bool quiet = false;
+  size_t jobs = 1;
 };
 
-// Shows the reader's progress on a terminal as one line that is rewritten in place.
-class TProgressLine {
- public:
-  explicit TProgressLine(TUnJar& unJar) : unJar_(unJar), enabled_(::isatty(STDERR_FILENO) == 1) {
-    if (!enabled_) return;
-    unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) { Show(byArchive); };
-  }
-  ~TProgressLine() { unJar_.OnProgress = nullptr; }
-  void SetJar(const std::string& jar) {
-    jar_ = jar;
-    last_ = -1;
-  }
-  void Clear() {
-    if (enabled_ && shown_) std::fputs("\r\033[K", stderr);
-    shown_ = false;
-  }
+size_t CoreCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
 
- private:
-  void Show(int percent) {
-    if (percent == last_) return;
-    last_ = percent;
-    std::fprintf(stderr, "\r\033[K%s: %d%%", jar_.c_str(), percent);
-    std::fflush(stderr);
-    shown_ = true;
-  }
+bool ParseJobs(const std::string& text, size_t& jobs) {
+  if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  jobs = std::stoul(text);
+  if (jobs == 0) jobs = CoreCount();
+  return true;
+}
 
-  TUnJar& unJar_;
-  bool enabled_;
-  bool shown_ = false;
-  int last_ = -1;
-  std::string jar_;
-};
+// Reads the arguments; -1 to go on, else the exit status.
+int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) {
+  bool optionsEnd = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsEnd || a.size() < 2 || a[0] != '-') {
+      options.paths.push_back(a);
+    } else if (a == "--") {
+      optionsEnd = true;
+    } else if (a == "-h" || a == "--help") {
+      std::fputs(kJadUsage, stdout);
+      return 0;
+    } else if (a == "-k" || a == "--keep-going") {
+      options.keepGoing = true;
+    } else if (a == "-q" || a == "--quiet") {
+      options.quiet = true;
+    } else if (a == "-j" || a == "--jobs" || a.rfind("-j", 0) == 0 || a.rfind("--jobs=", 0) == 0) {
+      std::string value;
+      if (a == "-j" || a == "--jobs")
+        value = i + 1 < args.size() ? args[++i] : "";
+      else
+        value = a.substr(a[1] == 'j' ? 2 : 7);
+      if (!ParseJobs(value, options.jobs))
+        return UsageError("jad", a + " needs a number of jobs (0: one per core)");
+    } else {
+      return UsageError("jad", "unknown option '" + a + "'");
+    }
+  }
+  if (options.paths.empty()) return UsageError("jad", "no JAR given");
+  return -1;
+}
 
 }  // namespace
 
 int RunJadCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> jars;
-  bool options = true;
-  for (const std::string& arg : args) {
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "-h" || arg == "--help")) {
-      std::fputs(kJadUsage, stdout);
-      return 0;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      std::fprintf(stderr, "velmaret-cli: unknown option '%s'\n", arg.c_str());
-      return 2;
-    } else {
-      jars.push_back(arg);
-    }
-  }
-  if (jars.empty()) {
-    std::fputs(kJadUsage, stderr);
-    return 2;
-  }
+  TJadOptions options;
+  int status = ParseJadOptions(args, options);
+  if (status >= 0) return status;
 
-  TUnJar unJar1(nullptr);
-  TProgressLine progress(unJar1);
-  std::string current;
-  // A message box of the reader (a decoding failure) is shown and the work goes on.
-  TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [&](const std::string& text) {
-                         progress.Clear();
-                         std::fprintf(stderr, "velmaret-cli: %s: %s\n", current.c_str(),
-                                      text.c_str());
-                       }});
-  int status = 0;
-  for (const std::string& jar : jars) {
-    current = jar;
-    progress.SetJar(jar);
-    TSingleJarList list(jar);
-    try {
-      CreateJad(list, unJar1, 0);
-      progress.Clear();
-      std::printf("%s\n", DescriptorPath(jar).c_str());
-      std::fflush(stdout);
-    } catch (const Exception& e) {
-      progress.Clear();
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", jar.c_str(),
-                   ErrorBoxText(e.Message()).c_str());
-      status = 1;
-    } catch (const std::exception& e) {
-      progress.Clear();
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", jar.c_str(), ErrorBoxText(e.what()).c_str());
-      status = 1;
-    }
-    if (status != 0) break;
+  TProgressLine progress(!options.quiet);
+  size_t written = 0, failed = 0;
+  auto fail = [&](const std::string& path, const std::string& text) {
+    progress.Print("velmaret-cli: " + path + ": " + text);
+    ++failed;
+  };
+  const std::vector<std::string> jars =
+      CollectJars(options.paths, false, [&](const std::string& folder, int error) {
+        fail(folder, ErrorBoxText(InOutErrorOf(error, folder).message));
+      });
+
+  // The reader's message boxes (a decoding failure) are shown with their JAR's lines, and the
+  // work goes on.
+  TUiHooksScope hooks({.processMessages = nullptr, .showMessage = ShowJadMessage});
+  if (failed == 0 || options.keepGoing) {
+    PrepareJads(jars, options.jobs, [&](size_t index, TJadResult& result) {
+      const std::string& jar = jars[index];
+      for (const std::string& text : result.messages)
+        progress.Print("velmaret-cli: " + jar + ": " + text);
+      try {
+        if (!result.pending) {
+          fail(jar, result.error);
+        } else {
+          result.pending->Commit();
+          ++written;
+          if (!options.quiet) {
+            progress.Clear();
+            std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
+            std::fflush(stdout);
+          }
+        }
+      } catch (const Exception& e) {
+        fail(jar, ErrorBoxText(e.Message()));
+      }
+      progress.Show(std::to_string(index + 1) + "/" + std::to_string(jars.size()));
+      return failed == 0 || options.keepGoing;
+    });
   }
-  return status;
+  progress.Clear();
+  if (options.keepGoing && (!options.quiet || failed > 0))
+    std::fprintf(stderr, "%zu written, %zu failed\n", written, failed);
+  return failed == 0 ? 0 : 1;
 }
 
 }  // namespace velmaret::cli

@@ -1,35 +1,52 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: velmaret-cli COMMAND [ARGS...]\n"
-    "       velmaret-cli JAR...            (the same as 'jad JAR...')\n"
+    "       velmaret-cli PATH...           (the same as 'jad PATH...')\n"
     "\n"
     "Writes Java Application Descriptors for MIDlet-suite JARs, and reads archives.\n"
     "\n"
     "Commands:\n"
-    "  jad JAR...                     write each JAR's descriptor (.jad) beside it\n"
+    "  jad [OPTIONS] PATH...          write each JAR's descriptor (.jad) beside it; a PATH\n"
+    "                                 is a JAR or a folder of them\n"
     "  extract [OPTIONS] ARCHIVE [SPEC...]\n"
-    "                                 extract entries (see 'extract --help')\n"
-    "  type FILE...                   detect each file's archive type\n"
+    "                                 extract entries\n"
+    "  list [OPTIONS] ARCHIVE [SPEC...]\n"
+    "                                 list the entries extract would take\n"
+    "  test [OPTIONS] ARCHIVE [SPEC...]\n"
+    "                                 check entries without writing files\n"
+    "  type [-l] FILE...              detect each file's archive type\n"
+    "  check FILE...                  check MIDlet suites (.jad and JAR) as installers do\n"
+    "\n"
+    "'velmaret-cli COMMAND --help' tells more about each command.\n"
     "\n"
     "Options:\n"
     "  -h, --help                     show this help\n"
-    "  --version                      show the version\n";
+    "  --version                      show the version\n"
+    "\n"
+    "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace velmaret::cli;
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (args.empty()) return UsageError("", "no command given");
   const std::string& command = args[0];
   if (command == "-h" || command == "--help") {
     std::fputs(kUsage, stdout);
@@ -40,12 +57,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "type") return velmaret::cli::RunTypeCommand(rest);
-  if (command == "extract") return velmaret::cli::RunExtractCommand(rest);
-  if (command == "jad") return velmaret::cli::RunJadCommand(rest);
-  if (!command.empty() && command[0] == '-') {
-    std::fprintf(stderr, "velmaret-cli: unknown option '%s'\n", command.c_str());
-    return 2;
-  }
-  return velmaret::cli::RunJadCommand(args);
+  if (command == "jad") return RunJadCommand(rest);
+  if (command == "extract") return RunExtractCommand(rest);
+  if (command == "list") return RunListCommand(rest);
+  if (command == "test") return RunTestCommand(rest);
+  if (command == "type") return RunTypeCommand(rest);
+  if (command == "check") return RunCheckCommand(rest);
+  if (command.size() > 1 && command[0] == '-')
+    return UsageError("", "unknown option '" + command + "'");
+  // Paths without a command name are JARs to write descriptors for.
+  if (PathExists(command)) return RunJadCommand(args);
+  std::fprintf(stderr, "velmaret-cli: unknown command '%s' (see velmaret-cli --help)\n",
+               velmaret::cli::TerminalSafe(command).c_str());
+  return 2;
 }

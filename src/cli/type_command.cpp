@@ -1,39 +1,106 @@
-// velmaret-cli type FILE...: one line per file with what detection found.
+// velmaret-cli type [-l] FILE...: one line per file with what detection found.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "archive/unzip/un_zip.h"
+#include "cli/arc_type_words.h"
 #include "cli/cli_commands.h"
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
+#include "platform/file_system.h"
 
 namespace velmaret::cli {
 
 namespace {
 
 const char kTypeUsage[] =
-    "Usage: velmaret-cli type FILE...\n"
+    "Usage: velmaret-cli type [-l] FILE...\n"
     "\n"
-    "Detects each file's archive type and prints one TAB-separated line per file:\n"
-    "FILE, type (atJar, atZip, ...), start offset, ZIP records found (or -).\n";
+    "Detects each file's archive type and prints one TAB-separated line per file: FILE, the\n"
+    "type (atJar, atZip, ...), the position where the reader starts reading the entries (for a\n"
+    "ZIP archive with a directory, the central directory's position; -1 when nothing was\n"
+    "found), and the ZIP records found (or -). A file that cannot be read gets its line and\n"
+    "the reason on standard error (exit status 1).\n"
+    "\n"
+    "Options:\n"
+    "  -l                 say it in words: the kind, and where its entries are read from\n"
+    "  -h, --help         show this help\n";
+
+// Why a file cannot be read, or "" when it can.
+std::string ReasonUnreadable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
+  if (fd < 0) return std::strerror(LastError());
+  FileClose(fd);
+  return "";
+}
+
+// The line of -l: the kind in words and where the entries are read from.
+std::string Description(const std::string& file, const TUnJar& unJar) {
+  TArcType type = unJar.ArcType();
+  std::string text = file + ": " + ArcTypeWords(type);
+  int64_t at = unJar.StartOffset();
+  if (at < 0) return text;
+  THeaderTypeState found = unJar.FoundHeaders();
+  std::string position = std::to_string(at);
+  if (!IsZipKind(type))
+    text += ", archive data from byte " + position;
+  else if (found.Contains(THeaderType::htCentral))
+    text += ", central directory at byte " + position;
+  else
+    text += ", no central directory: local headers scanned from byte " + position;
+  if (!found.Empty()) text += " (records found: " + HeaderWords(found) + ")";
+  return text;
+}
 
 }  // namespace
 
 int RunTypeCommand(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fputs(kTypeUsage, stderr);
-    return 2;
+  bool words = false;
+  bool optionsEnd = false;
+  std::vector<std::string> files;
+  for (const std::string& a : args) {
+    if (!optionsEnd && a.size() > 1 && a[0] == '-') {
+      if (a == "--") {
+        optionsEnd = true;
+      } else if (a == "-h" || a == "--help") {
+        std::fputs(kTypeUsage, stdout);
+        return 0;
+      } else if (a == "-l") {
+        words = true;
+      } else {
+        return UsageError("type", "unknown option '" + a + "'");
+      }
+    } else {
+      files.push_back(a);
+    }
   }
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-    std::fputs(kTypeUsage, stdout);
-    return 0;
-  }
-  for (const std::string& file : args) {
+  if (files.empty()) return UsageError("type", "no file given");
+
+  int status = 0;
+  for (const std::string& file : files) {
     TUnJar unJar(nullptr);
     unJar.SetArchiveFile(file);
-    std::printf("%s\t%s\t%lld\t%s\n", file.c_str(), ArcTypeName(unJar.ArcType()),
-                static_cast<long long>(unJar.StartOffset()),
-                unJar.FoundHeaders().ToString().c_str());
+    if (words)
+      std::printf("%s\n", TerminalSafe(Description(file, unJar)).c_str());
+    else
+      std::printf("%s\t%s\t%lld\t%s\n", TerminalSafe(file).c_str(), ArcTypeName(unJar.ArcType()),
+                  static_cast<long long>(unJar.StartOffset()),
+                  unJar.FoundHeaders().ToString().c_str());
+    std::string reason = ReasonUnreadable(file);
+    if (!reason.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(), reason.c_str());
+      status = 1;
+    }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 ? status : 1;
 }
 
 }  // namespace velmaret::cli

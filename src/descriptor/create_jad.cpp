@@ -1,63 +1,8 @@
 #include "descriptor/create_jad.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstdint>
-
-#include "archive/error_codes.h"
-#include "descriptor/in_out_error.h"
-#include "descriptor/manifest_lines.h"
-#include "descriptor/manifest_watch.h"
-#include "descriptor/private_folder.h"
-#include "descriptor/text_files.h"
-#include "platform/file_system.h"
-#include "platform/paths.h"
-
 namespace velmaret {
 
 const char kNoJarSelectedText[] = "Не выбрано ни одного JAR файла!";
-
-namespace {
-
-// Writes the descriptor from the JAR's size and name and the extracted manifest. Every open,
-// read, write and close raises at once; files already open are closed on the way out.
-void WriteDescriptor(const std::string& jarPath, const std::string& manifestPath,
-                     const std::string& descriptorPath) {
-  TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareExclusive), jarPath);
-  if (jar.Fd() < 0) RaiseInOutError(errno, jarPath);
-  int64_t size = FileSize(jar.Fd());
-  if (size < 0) RaiseInOutError(errno, jarPath);
-
-  TFileHandle manifest(FileOpen(manifestPath, fmOpenRead | fmShareDenyNone), manifestPath);
-  if (manifest.Fd() < 0) RaiseInOutError(errno, manifestPath);
-
-  // A JAR that is itself named .jad would be destroyed by its own descriptor.
-  if (IsSameFile(descriptorPath, jar.Fd())) RaiseInOutError(EACCES, descriptorPath);
-  // Opened without blocking, so that a named pipe in the descriptor's place fails at once
-  // instead of waiting for a reader; writes then block as usual.
-  TFileHandle descriptor(
-      ::open(descriptorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666),
-      descriptorPath);
-  if (descriptor.Fd() < 0) RaiseInOutError(errno, descriptorPath);
-  int flags = ::fcntl(descriptor.Fd(), F_GETFL);
-  if (flags < 0 || ::fcntl(descriptor.Fd(), F_SETFL, flags & ~O_NONBLOCK) < 0)
-    RaiseInOutError(errno, descriptorPath);
-
-  TTextWriter out(descriptor);
-  out.Write("MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(size)) + "\r\n");
-  out.Write("MIDlet-Jar-URL: " + ExtractFileName(jarPath) + "\r\n");
-  TManifestReader in(manifest);
-  while (in.CopyLine(out)) {
-  }
-
-  manifest.Close();
-  out.Flush();
-  descriptor.Close();
-  jar.Close();
-}
-
-}  // namespace
 
 void CreateJad(TJadListHost& host, TUnJar& unJar1, int index) {
   if (host.Count() < 1) {
@@ -66,28 +11,7 @@ void CreateJad(TJadListHost& host, TUnJar& unJar1, int index) {
     return;
   }
   const std::string jarPath = host.Item(index);
-  const std::string descriptorPath = DescriptorPath(jarPath);
-  {
-    // The manifest goes into a folder of our own, so that nothing of the user's beside the JAR
-    // (a META-INF folder of their own, say) is created, replaced or deleted.
-    TPrivateFolder scratch;
-    {
-      TManifestWatch watch(unJar1, scratch.Path());
-      unJar1.SetOverwriteMode(TOverwriteMode::omOverwrite);
-      unJar1.SetArchiveFile(jarPath);
-      unJar1.FileSpec().clear();
-      unJar1.FileSpec().push_back("MANIFEST.MF");
-      unJar1.SetExtractDir(scratch.Path());
-      unJar1.Extract();
-      // A manifest that failed its check or could not be decoded is not used.
-      if (watch.Failed()) {
-        int32_t code = watch.FailedCode();
-        std::string message = ErrorMessage(code);
-        throw E_RAISE(code, message.empty() ? "Error " + std::to_string(code) : message);
-      }
-    }
-    WriteDescriptor(jarPath, FindManifest(scratch.Path()), descriptorPath);
-  }
+  PrepareJad(unJar1, jarPath).Commit();
   host.Delete(index);
 }
 

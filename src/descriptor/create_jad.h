@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/unzip/un_zip.h"
+#include "descriptor/pending_jad.h"
 
 namespace velmaret {
 
@@ -26,10 +27,10 @@ class TJadListHost {
 extern const char kNoJarSelectedText[];
 
 // Writes the descriptor of the list entry at index beside its JAR, using the owner's archive
-// component, and removes the entry from the list. Failures raise (EListError, EInOutError, or
-// E_RAISE with the archive reader's message when the manifest could not be extracted intact).
-// The manifest is extracted into a private temporary folder that is removed again on every path;
-// nothing beside the JAR changes but its descriptor.
+// component, and removes the entry from the list: PrepareJad, then Commit. Failures raise
+// (EListError, EInOutError, or E_RAISE with the archive reader's message when the manifest could
+// not be extracted intact); the entry then stays and the old .jad is kept as it was. Nothing
+// beside the JAR changes but its descriptor.
 void CreateJad(TJadListHost& host, TUnJar& unJar1, int index);
 
 // The concatenation of one group's text over all successive matches of pattern in text.

@@ -8,22 +8,18 @@
 
 namespace velmaret {
 
-namespace {
-
-// A missing file tells "file not found" from "path not found" by its folder.
-int MissingCode(const std::string& path) {
-  std::string folder = ExtractFileDir(path);
-  if (folder.empty()) return 2;  // the current folder
-  return DirectoryExists(folder) ? 2 : 3;
+TInOutErrorInfo MissingFileError(bool folderExists) {
+  return folderExists ? TInOutErrorInfo{2, "File not found"}
+                      : TInOutErrorInfo{3, "Invalid filename"};
 }
-
-}  // namespace
 
 TInOutErrorInfo InOutErrorOf(int error, const std::string& path) {
   switch (error) {
-    case ENOENT:
-      return MissingCode(path) == 2 ? TInOutErrorInfo{2, "File not found"}
-                                    : TInOutErrorInfo{3, "Invalid filename"};
+    case ENOENT: {
+      // A missing file tells "file not found" from "path not found" by its folder.
+      std::string folder = ExtractFileDir(path);
+      return MissingFileError(folder.empty() || DirectoryExists(folder));  // "": the current one
+    }
     case ENAMETOOLONG:
       return {3, "Invalid filename"};
     case EMFILE:
@@ -40,8 +36,9 @@ TInOutErrorInfo InOutErrorOf(int error, const std::string& path) {
 }
 
 void RaiseInOutError(int error, const std::string& path) {
-  TInOutErrorInfo info = InOutErrorOf(error, path);
-  throw EInOutError(info.code, info.message);
+  RaiseInOutError(InOutErrorOf(error, path));
 }
+
+void RaiseInOutError(const TInOutErrorInfo& info) { throw EInOutError(info.code, info.message); }
 
 }  // namespace velmaret

@@ -14,7 +14,10 @@ struct TInOutErrorInfo {
 // folder 3 "Invalid filename". An errno without a code of its own keeps its number and reads
 // "I/O error %d" (so EIO is "I/O error 5", not the text of code 5).
 TInOutErrorInfo InOutErrorOf(int error, const std::string& path);
+// A file that is not there: 2 "File not found" when its folder exists, else 3 "Invalid filename".
+TInOutErrorInfo MissingFileError(bool folderExists);
 // Raises EInOutError for a failed operation on path.
 [[noreturn]] void RaiseInOutError(int error, const std::string& path);
+[[noreturn]] void RaiseInOutError(const TInOutErrorInfo& info);
 
 }  // namespace velmaret

@@ -1,11 +1,6 @@
 #include "descriptor/manifest_lines.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-
-#include "descriptor/in_out_error.h"
 
 namespace velmaret {
 
@@ -30,59 +25,47 @@ size_t FirstSpecial(const char* data, size_t size) {
 
 }  // namespace
 
-TManifestReader::TManifestReader(const TFileHandle& file, size_t bufferSize)
-    : file_(file), buffer_(bufferSize > 0 ? bufferSize : 1) {}
-
-bool TManifestReader::Fill() {
-  if (pos_ < end_) return true;
-  if (ended_) return false;
-  ssize_t n;
-  do {
-    n = ::read(file_.Fd(), buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) RaiseInOutError(errno, file_.Path());
-  pos_ = 0;
-  end_ = static_cast<size_t>(n);
-  if (n == 0) ended_ = true;
-  return n > 0;
+void TManifestLines::Feed(const char* data, size_t size) {
+  const char* end = data + size;
+  while (data < end && !ended_) {
+    if (skipping_) {
+      const void* lf = std::memchr(data, kLineFeed, static_cast<size_t>(end - data));
+      if (!lf) return;
+      data = static_cast<const char*>(lf) + 1;
+      skipping_ = false;
+      atLineStart_ = true;
+      continue;
+    }
+    if (atLineStart_) {
+      // The text ends here for good: nothing after it is read.
+      if (*data == kCtrlZ) {
+        ended_ = true;
+        return;
+      }
+      atLineStart_ = false;
+      inLine_ = true;
+    }
+    size_t run = FirstSpecial(data, static_cast<size_t>(end - data));
+    if (run > 0) sink_.LineBytes(data, run);
+    data += run;
+    if (data == end) return;
+    char c = *data++;
+    if (c == kCarriageReturn) continue;  // never part of a line
+    sink_.LineEnd();
+    inLine_ = false;
+    if (c == kLineFeed)
+      atLineStart_ = true;
+    else
+      skipping_ = true;  // a Ctrl-Z inside the line
+  }
 }
 
-void TManifestReader::SkipPastLineFeed() {
-  while (Fill()) {
-    const char* start = buffer_.data() + pos_;
-    const void* lf = std::memchr(start, kLineFeed, end_ - pos_);
-    if (lf) {
-      pos_ += static_cast<size_t>(static_cast<const char*>(lf) - start) + 1;
-      return;
-    }
-    pos_ = end_;
-  }
-}
-
-bool TManifestReader::CopyLine(TTextWriter& out) {
-  if (!Fill()) return false;
-  if (buffer_[pos_] == kCtrlZ) {
-    // The text ends here for good: nothing after it is read.
-    pos_ = end_ = 0;
-    ended_ = true;
-    return false;
-  }
-  while (Fill()) {
-    const char* data = buffer_.data();
-    size_t run = FirstSpecial(data + pos_, end_ - pos_);
-    out.Write(data + pos_, run);
-    pos_ += run;
-    if (pos_ == end_) continue;
-    char c = data[pos_++];
-    if (c == kLineFeed) break;
-    if (c == kCtrlZ) {
-      SkipPastLineFeed();
-      break;
-    }
-    // A CR is never part of a line.
-  }
-  out.Write("\r\n", 2);
-  return true;
+void TManifestLines::Finish() {
+  if (finished_) return;
+  if (inLine_) sink_.LineEnd();
+  inLine_ = false;
+  ended_ = finished_ = true;
+  sink_.TextEnd();
 }
 
 }  // namespace velmaret

@@ -1,6 +1,16 @@
 #include "platform/dos_time.h"
 
+#include <mutex>
+
 namespace velmaret {
+
+namespace {
+
+// mktime reads the time-zone rules anew on each call (every call, when TZ is not set) into the C
+// library's process-wide state; readers on several threads take turns here.
+std::mutex timeZoneMutex;
+
+}  // namespace
 
 bool DosDateTimeToTime(uint32_t dosDateTime, time_t& result) {
   unsigned second = (dosDateTime & 0x1F) * 2;
@@ -19,7 +29,11 @@ bool DosDateTimeToTime(uint32_t dosDateTime, time_t& result) {
   parts.tm_mon = static_cast<int>(month) - 1;
   parts.tm_year = static_cast<int>(year) - 1900;
   parts.tm_isdst = -1;
-  time_t when = mktime(&parts);
+  time_t when;
+  {
+    std::lock_guard lock(timeZoneMutex);
+    when = mktime(&parts);
+  }
   if (when == static_cast<time_t>(-1)) return false;
   result = when;
   return true;

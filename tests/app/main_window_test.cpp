@@ -1,19 +1,24 @@
 // Drives the real windows through their shortcuts, buttons and menus on the offscreen platform.
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
-#include <QSettings>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
+#include <optional>
 
 #include "about.h"
 #include "app_shell.h"
@@ -21,6 +26,7 @@
 #include "main_module.h"
 #include "modal_answerer.h"
 #include "platform/ui_hooks.h"
+#include "private_settings.h"
 #include "support/test_support.h"
 
 using velmaret::app::Scaled;
@@ -54,9 +60,30 @@ std::string ExpectedDescriptor(const std::string& jarPath, const std::string& cr
          "\r\nMIDlet-Jar-URL: " + name + "\r\n" + crlfManifest;
 }
 
+// Counts the events of one type that reach an object.
+class TEventCounter : public QObject {
+ public:
+  TEventCounter(QObject* target, QEvent::Type type, int* count) : type_(type), count_(count) {
+    target->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++*count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int* count_;
+};
+
 // How long a test waits for a condition the event loop brings about: far longer than it ever
 // takes, so that a loaded machine slows the tests down without failing them.
 constexpr int kWaitMs = 60000;
+
+// The user's configuration folder of this run, with Qt's settings file in it.
+const test::TempDir* configFolder = nullptr;
+// A view mode that Qt's file dialog would take up if it read the file (its own is Detail).
+const char kPlantedQtSettings[] = "[FileDialog]\nviewMode=List\n";
 
 const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
 const char kManifestCrLf[] =
@@ -82,13 +109,18 @@ class MainWindowTest : public QObject {
   }
   QStringList Items() const {
     QStringList items;
-    for (int i = 0; i < form_->ListBox1->count(); ++i) items << form_->ListBox1->item(i)->text();
+    const velmaret::app::TListBoxItems& list = form_->ListBox1->Items();
+    for (int i = 0; i < list.Count(); ++i) items << Q(list.Strings(i));
     return items;
   }
-  void AddItems(const QStringList& items) { form_->ListBox1->addItems(items); }
+  void AddItems(const QStringList& items) {
+    std::vector<std::string> paths;
+    for (const QString& item : items) paths.push_back(item.toStdString());
+    form_->ListBox1->Items().AddStrings(paths);
+  }
   void Click(int row, Qt::MouseButton button = Qt::LeftButton) {
-    QListWidget* list = form_->ListBox1;
-    const QPoint at = list->visualItemRect(list->item(row)).center();
+    velmaret::app::TListBox* list = form_->ListBox1;
+    const QPoint at = list->ItemRect(row).center();
     QTest::mouseClick(list->viewport(), button, Qt::NoModifier, at);
     if (button == Qt::RightButton) {
       QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
@@ -100,6 +132,24 @@ class MainWindowTest : public QObject {
     form_->activateWindow();
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == form_, kWaitMs);
     QTest::keyClick(form_, key, modifiers);
+  }
+  // Drags local files (and others) onto the window and drops them; true when the window took
+  // the drag.
+  bool Drop(const QList<QUrl>& urls) {
+    // A drop anywhere on the window goes to the window: no part in it takes drops itself.
+    for (QWidget* part : form_->findChildren<QWidget*>()) {
+      if (part->acceptDrops()) return false;
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form_->ListBox1->mapTo(form_, form_->ListBox1->rect().center());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_, &drop);
+    QCoreApplication::sendPostedEvents(form_, QEvent::MetaCall);
+    return drop.isAccepted();
   }
   bool AllCommandsEnabled(bool enabled) const {
     for (QAction* a :
@@ -164,12 +214,18 @@ class MainWindowTest : public QObject {
                              "StatusBar1", "ImageList1", "MainMenu1", "PopupMenu1", "OpenDialog1"})
       QVERIFY2(form_->findChild<QObject*>(name), name);
     QCOMPARE(form_->ImageList1->Count(), 3);
-    for (int i = 0; i < 3; ++i) QVERIFY(!form_->ImageList1->Icon(i).pixmap(16, 16).isNull());
+    for (int i = 0; i < 3; ++i) {
+      // At scale factor 2 the toolbar draws its images from 32 pixels, not blown up from 16.
+      const QIcon icon = form_->ImageList1->Icon(i);
+      QCOMPARE(icon.pixmap(QSize(16, 16), 1.0).size(), QSize(16, 16));
+      QCOMPARE(icon.pixmap(QSize(16, 16), 2.0).size(), QSize(32, 32));
+      QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(16, 16), QSize(32, 32)}));
+    }
     QCOMPARE(form_->UnJar1->Name, std::string("UnJar1"));
     QVERIFY(form_->UnJar1->CpuType() == velmaret::TCpuType::cptAuto);
     QCOMPARE(form_->ListBox1->selectionMode(), QAbstractItemView::SingleSelection);
-    form_->ListBox1->addItem("/a.jar");
-    QCOMPARE(form_->ListBox1->visualItemRect(form_->ListBox1->item(0)).height(), S(13));
+    AddItems({"/a.jar"});
+    QCOMPARE(form_->ListBox1->ItemRect(0).height(), S(13));
 
     // Menus: texts, order, shortcuts.
     QList<QString> menus;
@@ -297,6 +353,97 @@ class MainWindowTest : public QObject {
     QVERIFY(form_->findChildren<QFileDialog*>().isEmpty());
   }
 
+  void theOpenDialogLeavesTheConfigurationFolderAsItWas() {
+    form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
+    const std::vector<std::string> before = test::ListFiles(configFolder->Path());
+    const QString typed = Q(*dir_ / "typed.jar");
+    QFileDialog::ViewMode viewMode = QFileDialog::List;
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      viewMode = shown->viewMode();
+      shown->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      QMetaObject::invokeMethod(shown, &QDialog::accept, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), QStringList{typed});
+    // The planted settings were not read,
+    QCOMPARE(viewMode, QFileDialog::Detail);
+    // and nothing was written.
+    QCOMPARE(test::ListFiles(configFolder->Path()), before);
+    QCOMPARE(ReadText(*configFolder / "QtProject.conf"), std::string(kPlantedQtSettings));
+  }
+
+  void theOpenDialogAddsEveryFileChosen() {
+    AnswerOpen({"/x/b.jar|/x/a.jar"});
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), (QStringList{"/x/b.jar", "/x/a.jar"}));
+
+    // Qt's dialog: Ctrl+click c.jar, then a.jar.
+    for (const char* name : {"a.jar", "b.jar", "c.jar"}) WriteJar(*dir_ / name, kManifest);
+    form_->ListBox1->Items().Clear();
+    form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
+    bool accepted = false;
+    answerer_->onOtherModal = [&](QWidget* modal) {
+      auto* shown = qobject_cast<QFileDialog*>(modal);
+      if (accepted) return;
+      if (shown->directory().absolutePath() != Q(dir_->Path())) {
+        shown->setDirectory(Q(dir_->Path()));
+        return;
+      }
+      auto* view = shown->findChild<QAbstractItemView*>("listView");
+      const QAbstractItemModel* model = view->model();
+      QMap<QString, QModelIndex> rows;
+      for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+        const QModelIndex index = model->index(r, 0, view->rootIndex());
+        rows[index.data().toString()] = index;
+      }
+      if (rows.size() < 3) return;  // the folder is still being read
+      view->setCurrentIndex(rows["c.jar"]);
+      view->selectionModel()->select(rows["a.jar"],
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      accepted = true;
+      QMetaObject::invokeMethod(shown, &QDialog::accept, Qt::QueuedConnection);
+    };
+    Key(Qt::Key_O);
+    QCOMPARE(Items(), (QStringList{Q(*dir_ / "c.jar"), Q(*dir_ / "a.jar")}));
+  }
+
+  void droppedJarsAndFoldersJoinTheListInTheirOrder() {
+    const test::TempDir folder;
+    QVERIFY(QDir().mkdir(Q(folder / "sub")));
+    for (const char* name : {"b.JAR", "a.jar", "sub/c.jar", "notes.txt"})
+      test::WriteFile(folder / name, "x");
+    AddItems({"/first.jar"});
+    const QList<QUrl> urls = {QUrl::fromLocalFile(Q(*dir_ / "z.jar")),
+                              QUrl::fromLocalFile(Q(*dir_ / "readme.txt")),
+                              QUrl::fromLocalFile(Q(folder.Path())), QUrl("https://h/y.jar")};
+    QCOMPARE(Drop(urls), true);
+    QCOMPARE(Items(), (QStringList{"/first.jar", Q(*dir_ / "z.jar"), Q(folder / "a.jar"),
+                                   Q(folder / "b.JAR"), Q(folder / "sub/c.jar")}));
+    // A drag of other files only is not taken; neither is anything while a create runs.
+    QCOMPARE(Drop({QUrl::fromLocalFile(Q(*dir_ / "readme.txt"))}), false);
+    const std::string jar = WriteJar(*dir_ / "game.jar", kManifest);
+    form_->ListBox1->Items().Clear();
+    AddItems({Q(jar)});
+    std::optional<bool> takenWhileBusy;
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      if (!takenWhileBusy) takenWhileBusy = Drop({QUrl::fromLocalFile(Q(*dir_ / "z.jar"))});
+    };
+    Key(Qt::Key_J);
+    QCOMPARE(takenWhileBusy, std::optional<bool>(false));
+    QCOMPARE(Items(), QStringList{});
+    QVERIFY(answerer_->boxes.isEmpty());
+  }
+
+  void pathsFromTheCommandLineJoinAsTheyAre() {
+    const test::TempDir folder;
+    for (const char* name : {"b.jar", "a.Jar", "notes.txt"}) test::WriteFile(folder / name, "x");
+    form_->OpenPaths({"/x/named.txt", folder.Path(), "/x/missing.jar"});
+    QCOMPARE(Items(), (QStringList{"/x/named.txt", Q(folder / "a.Jar"), Q(folder / "b.jar"),
+                                   "/x/missing.jar"}));
+    QVERIFY(answerer_->boxes.isEmpty());
+  }
+
   void createAllOnAnEmptyListDoesNothing() {
     Key(Qt::Key_J);
     QTest::mouseClick(form_->ToolButton2, Qt::LeftButton);
@@ -403,6 +550,99 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), QStringList{});
   }
 
+  void aRemovalLeavesSelectedOnlyWhatTheUserSelected() {
+    // demo.jar is written, bad.jar (no manifest) fails, demo2.jar is not reached. Each closed
+    // dialog gave the keyboard back to the list, which made a row current without selecting it.
+    const std::string demo = WriteJar(*dir_ / "demo.jar", kManifest);
+    const std::string bad = *dir_ / "bad.jar";
+    test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
+    const std::string demo2 = WriteJar(*dir_ / "demo2.jar", kManifest);
+    struct SelectionCase {
+      int clicked;        // the row the user selected before the create, or -1
+      int selectedAfter;  // the row selected after it
+    };
+    for (const SelectionCase& c :
+         {SelectionCase{-1, -1}, SelectionCase{0, -1}, SelectionCase{1, 0}, SelectionCase{2, 1}}) {
+      form_->ListBox1->Items().Clear();
+      AnswerOpen({Q(demo), Q(bad), Q(demo2)});
+      for (int i = 0; i < 3; ++i) Key(Qt::Key_O);
+      if (c.clicked >= 0) Click(c.clicked);
+      answerer_->boxes.clear();
+      Key(Qt::Key_J);
+      QCOMPARE(Items(), (QStringList{Q(bad), Q(demo2)}));
+      QCOMPARE(answerer_->boxes.size(), 1);
+      QCOMPARE(form_->ListBox1->ItemIndex(), c.selectedAfter);
+      QCOMPARE(form_->ListBox1->selectionModel()->selectedIndexes().size(),
+               c.selectedAfter < 0 ? 0 : 1);
+    }
+    // With nothing selected the context commands touch nothing.
+    form_->ListBox1->Items().Clear();
+    AnswerOpen({Q(demo), Q(bad), Q(demo2)});
+    for (int i = 0; i < 3; ++i) Key(Qt::Key_O);
+    Key(Qt::Key_J);
+    answerer_->boxes.clear();
+    form_->N9->trigger();
+    form_->N8->trigger();
+    QCOMPARE(Items(), (QStringList{Q(bad), Q(demo2)}));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().text, QString("List index out of bounds (-1)"));
+  }
+
+  void theDeleteKeyDeletesTheSelectedItem() {
+    AddItems({"/a.jar", "/b.jar", "/c.jar"});
+    form_->ListBox1->setFocus();
+    QTest::keyClick(form_->ListBox1, Qt::Key_Delete);  // nothing selected
+    Click(1);
+    QTest::keyClick(form_->ListBox1, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(Items(), (QStringList{"/a.jar", "/b.jar", "/c.jar"}));
+    QTest::keyClick(form_->ListBox1, Qt::Key_Delete);
+    QCOMPARE(Items(), (QStringList{"/a.jar", "/c.jar"}));
+    QCOMPARE(form_->ListBox1->ItemIndex(), -1);
+
+    // Not while a create runs.
+    const std::string jar = WriteJar(*dir_ / "a.jar", kManifest);
+    form_->ListBox1->Items().Clear();
+    AddItems({Q(jar), "/c.jar"});
+    Click(1);
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      QTest::keyClick(form_->ListBox1, Qt::Key_Delete);
+    };
+    Key(Qt::Key_J);
+    QCOMPARE(Items(), QStringList{"/c.jar"});  // the create stopped there: no such file
+  }
+
+  void eachRowShowsItsFileNameAndHasTheFullPathAsToolTip() {
+    const QString path = "/" + QString("folder/").repeated(40) + "game.jar";
+    AddItems({path});
+    velmaret::app::TListBox* list = form_->ListBox1;
+    // The row is as wide as the list, and the text is shortened in its middle to fit.
+    QCOMPARE(list->ItemRect(0).width(), list->viewport()->width());
+    QCOMPARE(list->textElideMode(), Qt::ElideMiddle);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    const QPoint at = list->ItemRect(0).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), kWaitMs);
+    QCOMPARE(QToolTip::text(), path);
+    QToolTip::hideText();
+  }
+
+  void createAllOfManyItemsKeepsRepainting() {
+    const std::string jar = WriteJar(*dir_ / "game.jar", kManifest);
+    AddItems(QStringList(60, Q(jar)));
+    int paints = 0;
+    TEventCounter counter(form_->ListBox1->viewport(), QEvent::Paint, &paints);
+    // Each descriptor takes two milliseconds at least, so the run lasts several frames.
+    form_->UnJar1->OnProgress = [&](velmaret::TZipCommon*, uint8_t, uint8_t) {
+      QThread::msleep(2);
+    };
+    Key(Qt::Key_J);
+    QCOMPARE(Items(), QStringList{});
+    QVERIFY(answerer_->boxes.isEmpty());
+    QVERIFY2(paints >= 3, qPrintable(QString::number(paints)));
+    QCOMPARE(ReadText(*dir_ / "game.jad"), ExpectedDescriptor(jar, kManifestCrLf));
+  }
+
   void rightClickKeepsTheSelection() {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     Click(0);
@@ -410,6 +650,17 @@ class MainWindowTest : public QObject {
     Click(2, Qt::RightButton);
     QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{"/b.jar", "/c.jar"}), kWaitMs);
     QVERIFY(answerer_->boxes.isEmpty());
+  }
+
+  void rightClickingTheBarsOpensNoMenu() {
+    for (QWidget* bar : QList<QWidget*>{form_->MainMenu1, form_->ToolBar1, form_->ToolButton2}) {
+      const QPoint at(bar->width() - 2, bar->height() / 2);
+      QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, at);
+      QContextMenuEvent menu(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+      QApplication::sendEvent(bar, &menu);
+    }
+    QCOMPARE(log_, QStringList{});  // a popup would have been answered and logged
+    QVERIFY(form_->ToolBar1->isVisible());
   }
 
   void hintsShowAsToolTipsAndInTheStatusPanel() {
@@ -471,12 +722,13 @@ class MainWindowTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-  // Qt's file dialog keeps its last folder and history in the user's settings. Each run keeps
-  // them in a folder of its own: runs side by side would otherwise read each other's folders and
-  // queue on one settings lock, and the user's own settings would change.
-  const test::TempDir settings;
-  for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-    QSettings::setPath(format, QSettings::UserScope, Q(settings.Path()));
+  // The user's configuration folder, as Qt finds it, with settings of Qt's file dialog in it
+  // that the program must neither read nor change.
+  const test::TempDir config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  test::WriteFile(config / "QtProject.conf", kPlantedQtSettings);
+  configFolder = &config;
+  const velmaret::app::TPrivateSettings settings;
   QApplication app(argc, argv);
   QApplication::setApplicationName(velmaret::app::kApplicationTitle);
   MainWindowTest test;

@@ -1,9 +1,11 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "support/descriptor_model.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -15,26 +17,6 @@ using test::ShellQuote;
 using test::TempDir;
 
 std::string Cli() { return ShellQuote(test::CliPath()); }
-
-// The descriptor lines of a manifest by the line rules, written plainly byte by byte.
-std::string ByLineRules(const std::string& manifest) {
-  std::string out;
-  size_t i = 0;
-  while (i < manifest.size() && manifest[i] != '\x1a') {
-    std::string line;
-    for (; i < manifest.size() && manifest[i] != '\n'; ++i) {
-      if (manifest[i] == '\x1a') {
-        i = manifest.find('\n', i);
-        if (i == std::string::npos) i = manifest.size();
-        break;
-      }
-      if (manifest[i] != '\r') line += manifest[i];
-    }
-    if (i < manifest.size()) ++i;
-    out += line + "\r\n";
-  }
-  return out;
-}
 
 // Every JAR under the real-jars fixtures, as folder/name.
 std::vector<std::string> RealJars() {
@@ -66,7 +48,7 @@ TEST(JadCommand, WritesTheDescriptorOfEveryRealJar) {
     EXPECT_EQ(run.out, descriptor + "\n");
     EXPECT_EQ(test::ToString(test::ReadFile(descriptor)),
               "MIDlet-Jar-Size: " + std::to_string(bytes.size()) + "\r\nMIDlet-Jar-URL: " + name +
-                  "\r\n" + ByLineRules(oracle.out));
+                  "\r\n" + test::ByDescriptorRules(oracle.out));
     EXPECT_EQ(test::ListFiles(dir.Path()).size(), 2u);
   }
 }
@@ -132,10 +114,82 @@ TEST(JadCommand, PrintsTheReadersMessageBoxesAndGoesOn) {
   EXPECT_FALSE(test::PathExists(dir / "b.jad"));
 }
 
-TEST(JadCommand, WithoutJarsPrintsItsUsage) {
-  CommandResult run = RunCommand(Cli() + " jad");
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_NE(run.err.find("Usage: velmaret-cli jad JAR..."), std::string::npos);
+// A JAR whose lib/MANIFEST.MF is a shrunk entry without data: its decoding stops with "Bad block",
+// shown in a message box, and the JAR's own manifest is fine.
+test::Bytes JarWithMessageBox() {
+  test::ZipEntry broken;
+  broken.method = 1;
+  broken.data = test::ToBytes("Other: 1\n");
+  broken.compressed = test::Bytes();
+  broken.name = "lib/MANIFEST.MF";
+  return test::ZipBuilder().Add(broken).Add("META-INF/MANIFEST.MF", "A: 1\n", 8).Build();
+}
+
+TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
+  TempDir dir;
+  const test::Bytes good = test::ZipBuilder().Add("META-INF/MANIFEST.MF", "A: 1\n").Build();
+  RunCommand("mkdir -p " + ShellQuote(dir / "lib/b"));
+  test::WriteFile(dir / "lib/a.jar", good);
+  test::WriteFile(dir / "lib/b/bad.jar", std::string("not an archive"));
+  test::WriteFile(dir / "lib/b/boxed.jar", JarWithMessageBox());
+  test::WriteFile(dir / "lib/c.JAR", good);
+  test::WriteFile(dir / "lib/notes.txt", std::string("not a JAR"));
+  const std::string bad = "velmaret-cli: lib/b/bad.jar: Invalid filename.\n";
+  const std::string box = "velmaret-cli: lib/b/boxed.jar: Bad block\n";
+  struct Row {
+    std::string args;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> written;  // the descriptors below lib afterwards
+  };
+  const Row rows[] = {
+      // without -k nothing after the first failing JAR is written, however many jobs
+      {"jad lib", "lib/a.jad\n", bad, 1, {"a.jad"}},
+      {"jad -j4 lib", "lib/a.jad\n", bad, 1, {"a.jad"}},
+      {"jad --jobs 0 lib", "lib/a.jad\n", bad, 1, {"a.jad"}},
+      {"jad -k -j4 lib",
+       "lib/a.jad\nlib/b/boxed.jad\nlib/c.jad\n",
+       bad + box + "3 written, 1 failed\n",
+       1,
+       {"a.jad", "b/boxed.jad", "c.jad"}},
+      {"jad -k lib/b/boxed.jar lib/a.jar",
+       "lib/b/boxed.jad\nlib/a.jad\n",
+       box + "2 written, 0 failed\n",
+       0,
+       {"a.jad", "b/boxed.jad"}},
+      // -q: errors only, and the count when something failed
+      {"jad -q -k --jobs=2 lib",
+       "",
+       bad + box + "3 written, 1 failed\n",
+       1,
+       {"a.jad", "b/boxed.jad", "c.jad"}},
+      {"jad -q -k lib/a.jar", "", "", 0, {"a.jad"}},
+  };
+  // Each call starts from the JARs, the notes and an old c.jad.
+  const std::vector<std::string> inputs = {"a.jar", "b/",    "b/bad.jar", "b/boxed.jar",
+                                           "c.JAR", "c.jad", "notes.txt"};
+  for (int round = 0; round < 3; ++round) {  // the jobs' timing differs from call to call
+    for (const Row& row : rows) {
+      RunCommand("rm -f " + ShellQuote(dir / "lib/a.jad") + " " +
+                 ShellQuote(dir / "lib/b/boxed.jad"));
+      test::WriteFile(dir / "lib/c.jad", std::string("old"));
+      CommandResult run =
+          RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " " + row.args);
+      EXPECT_EQ(run.out, row.out) << row.args;
+      EXPECT_EQ(run.err, row.err) << row.args;
+      EXPECT_EQ(run.exitCode, row.status) << row.args;
+      // Nothing else is left beside the JARs, no temporary file either; c.jad stays as it was
+      // unless the call wrote it.
+      std::vector<std::string> expected = inputs;
+      expected.insert(expected.end(), row.written.begin(), row.written.end());
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      EXPECT_EQ(test::ListFiles(dir / "lib"), expected) << row.args;
+      bool wroteC = std::count(row.written.begin(), row.written.end(), "c.jad") > 0;
+      EXPECT_EQ(test::ToString(test::ReadFile(dir / "lib/c.jad")) == "old", !wroteC) << row.args;
+    }
+  }
 }
 
 }  // namespace

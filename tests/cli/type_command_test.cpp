@@ -23,18 +23,14 @@ TEST(TypeCommand, PrintsOneTabSeparatedLinePerFile) {
   for (const std::string& f : files) command += " " + ShellQuote(dir / f);
 
   CommandResult r = RunCommand(command);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The missing file keeps its line and gets the reason.
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "velmaret-cli: " + (dir / "missing") + ": No such file or directory\n");
   EXPECT_EQ(r.out, dir / "app.jar" + "\tatJar\t" + dirStart + "\thtLocal,htCentral,htEnding\n" +
                        dir / "app.zip" + "\tatZip\t" + dirStart + "\thtLocal,htCentral,htEnding\n" +
                        dir / "local.zip" + "\tatZip\t0\thtLocal\n" + dir / "a.rar" +
                        "\tatRar\t0\t-\n" + dir / "empty" + "\tatNA\t-1\t-\n" + dir / "missing" +
                        "\tatNA\t-1\t-\n");
-}
-
-TEST(TypeCommand, WithoutFilesShowsUsage) {
-  CommandResult r = RunCommand(ShellQuote(CliPath()) + " type");
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("Usage: velmaret-cli type FILE..."), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "archive/error_codes.h"
 #include "platform/exception.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
 #include "support/test_support.h"
 
 namespace velmaret {
@@ -87,7 +89,7 @@ class CreateJadTest : public ::testing::Test {
     setenv("TMPDIR", tmp_.Path().c_str(), 1);
   }
   void TearDown() override {
-    // The private folder is gone after every call, success or failure.
+    // Nothing is left in the temporary folder, after success or failure.
     EXPECT_EQ(test::ListFiles(tmp_.Path()), std::vector<std::string>{});
     if (hadTmp_)
       setenv("TMPDIR", oldTmp_.c_str(), 1);
@@ -312,33 +314,41 @@ class CreateJadFailureTest : public CreateJadTest,
 
 TEST_P(CreateJadFailureTest, RaisesAndLeavesEverythingAsItWas) {
   std::string jar = GetParam().makeJar(dir_);
-  std::vector<std::string> before = test::ListFiles(dir_.Path());
-  std::vector<Bytes> contents;
-  for (const std::string& f : before)
-    if (f.back() != '/') contents.push_back(test::ReadFile(dir_ / f));
-  FakeList list({jar});
-  const size_t openFiles = OpenFileCount();
-  try {
-    CreateJad(list, unJar1, 0);
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, GetParam().ioCode);
-    EXPECT_EQ(e.Message(), GetParam().message);
-  } catch (const E_RAISE& e) {
-    EXPECT_EQ(GetParam().ioCode, 0) << e.Message();
-    EXPECT_EQ(e.Message(), GetParam().message);
+  // Once without a descriptor, once with an old one, which stays as it was.
+  const std::string descriptor = DescriptorPath(jar);
+  for (bool oldDescriptor : {false, true}) {
+    if (oldDescriptor) {
+      if (descriptor == jar || !DirectoryExists(ExtractFileDir(descriptor))) break;
+      test::WriteFile(descriptor, std::string("MIDlet-Name: old\r\n"));
+    }
+    std::vector<std::string> before = test::ListFiles(dir_.Path());
+    std::vector<Bytes> contents;
+    for (const std::string& f : before)
+      if (f.back() != '/') contents.push_back(test::ReadFile(dir_ / f));
+    FakeList list({jar});
+    const size_t openFiles = OpenFileCount();
+    try {
+      CreateJad(list, unJar1, 0);
+      FAIL() << "no error";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(e.ErrorCode, GetParam().ioCode);
+      EXPECT_EQ(e.Message(), GetParam().message);
+    } catch (const E_RAISE& e) {
+      EXPECT_EQ(GetParam().ioCode, 0) << e.Message();
+      EXPECT_EQ(e.Message(), GetParam().message);
+    }
+    // Every file the call opened is closed again.
+    EXPECT_EQ(OpenFileCount(), openFiles);
+    EXPECT_EQ(list.items, std::vector<std::string>{jar});
+    EXPECT_EQ(test::ListFiles(dir_.Path()), before);
+    std::vector<Bytes> after;
+    for (const std::string& f : before)
+      if (f.back() != '/') after.push_back(test::ReadFile(dir_ / f));
+    EXPECT_EQ(after, contents);
+    // The hooks the writer put on the component are gone again.
+    EXPECT_FALSE(unJar1.OnError);
+    EXPECT_FALSE(unJar1.OnEnd);
   }
-  // Every file the call opened is closed again.
-  EXPECT_EQ(OpenFileCount(), openFiles);
-  EXPECT_EQ(list.items, std::vector<std::string>{jar});
-  EXPECT_EQ(test::ListFiles(dir_.Path()), before);
-  std::vector<Bytes> after;
-  for (const std::string& f : before)
-    if (f.back() != '/') after.push_back(test::ReadFile(dir_ / f));
-  EXPECT_EQ(after, contents);
-  // The hooks the writer put on the component are gone again.
-  EXPECT_FALSE(unJar1.OnError);
-  EXPECT_FALSE(unJar1.OnEnd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, CreateJadFailureTest, ::testing::ValuesIn(kFailures),
@@ -391,16 +401,28 @@ TEST_F(CreateJadTest, LeavesTheUsersOwnMetaInfFolderAlone) {
   std::string jar = Jar("game.jar", GameJar(8, "From-The-Jar: yes\r\n"));
   mkdir((dir_ / "META-INF").c_str(), 0755);
   test::WriteFile(dir_ / "META-INF/MANIFEST.MF", std::string("Users-Own: manifest\n"));
+  chmod((dir_ / "META-INF/MANIFEST.MF").c_str(), 0444);
   test::WriteFile(dir_ / "META-INF/notes.txt", std::string("keep me"));
   struct stat st {};
   stat((dir_ / "META-INF/MANIFEST.MF").c_str(), &st);
-  FakeList list({jar});
-  CreateJad(list, unJar1, 0);
-  EXPECT_EQ(Descriptor("game.jad"), Expected(jar, "From-The-Jar: yes\r\n"));
+  // Not even an owner that asks before overwriting is asked: nothing is written there.
+  int asked = 0;
+  unJar1.OnFileExists = [&](TZipCommon*, const std::string&, std::string&, TOverwriteMode&) {
+    ++asked;
+  };
+  for (bool confirm : {false, true}) {
+    unJar1.SetConfirmOverwrites(confirm);
+    FakeList list({jar});
+    CreateJad(list, unJar1, 0);
+    EXPECT_EQ(unJar1.ConfirmOverwrites(), confirm);
+    EXPECT_EQ(Descriptor("game.jad"), Expected(jar, "From-The-Jar: yes\r\n"));
+  }
+  EXPECT_EQ(asked, 0);
   EXPECT_EQ(Descriptor("META-INF/MANIFEST.MF"), "Users-Own: manifest\n");
   EXPECT_EQ(Descriptor("META-INF/notes.txt"), "keep me");
   struct stat after {};
   stat((dir_ / "META-INF/MANIFEST.MF").c_str(), &after);
+  EXPECT_EQ(after.st_mode, st.st_mode);
   EXPECT_EQ(after.st_mtim.tv_sec, st.st_mtim.tv_sec);
   EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
   EXPECT_EQ(test::ListFiles(dir_.Path()),
@@ -414,6 +436,17 @@ TEST_F(CreateJadTest, FindsTheManifestWhateverItsLetterCaseAndIgnoresOtherManife
     Bytes jar;
   } cases[] = {
       {"lower case", ZipBuilder().Add("meta-inf/manifest.mf", kManifest, 8).Build()},
+      // Of several, the exact spelling wins, and of equal ones the last, as files written in
+      // turn would leave it.
+      {"exact spelling first", ZipBuilder()
+                                   .Add("meta-inf/MANIFEST.MF", "Other: one\r\n", 8)
+                                   .Add("META-INF/MANIFEST.MF", kManifest, 8)
+                                   .Add("META-INF/manifest.mf", "Other: two\r\n", 8)
+                                   .Build()},
+      {"the last of equal ones", ZipBuilder()
+                                     .Add("META-INF/MANIFEST.MF", std::string(70000, 'o'), 8)
+                                     .Add("META-INF/MANIFEST.MF", kManifest, 0)
+                                     .Build()},
       {"lib/MANIFEST.MF before it", ZipBuilder()
                                         .Add("lib/MANIFEST.MF", "Other: one\r\n", 8)
                                         .Add("META-INF/MANIFEST.MF", kManifest, 8)
@@ -436,6 +469,24 @@ TEST_F(CreateJadTest, FindsTheManifestWhateverItsLetterCaseAndIgnoresOtherManife
     EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}))
         << c.name;
   }
+}
+
+TEST_F(CreateJadTest, LeavesExtractDirAtTheJarsFolderForALaterExtract) {
+  for (bool fails : {false, true}) {
+    std::string jar = Jar("game.jar", fails ? WithCrc(7) : GameJar());
+    FakeList list({jar});
+    if (fails)
+      EXPECT_THROW(CreateJad(list, unJar1, 0), E_RAISE);
+    else
+      CreateJad(list, unJar1, 0);
+    EXPECT_EQ(unJar1.ExtractDir(), dir_.Path() + "/");
+    EXPECT_EQ(unJar1.EntryOutput(), nullptr);
+  }
+  // A later Extract that does not set it writes the manifest as files into the JAR's folder,
+  // and nowhere else.
+  unJar1.SetArchiveFile(Jar("game.jar", GameJar()));
+  EXPECT_EQ(unJar1.Extract(), 1);
+  EXPECT_EQ(Descriptor("META-INF/MANIFEST.MF"), kManifest);
 }
 
 TEST_F(CreateJadTest, NamesTheDescriptorAfterTheJar) {

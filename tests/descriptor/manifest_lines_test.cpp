@@ -1,22 +1,17 @@
 #include "descriptor/manifest_lines.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-
-#include "platform/exception.h"
-#include "support/test_support.h"
 
 namespace velmaret {
 namespace {
 
-using test::TempDir;
-
 struct LineCase {
   const char* name;
   std::string manifest;
-  std::string copy;  // the descriptor's lines after the two computed ones
+  std::string copy;  // the lines, each ended by CR LF
 };
 
 // Written by hand from the line rules.
@@ -59,94 +54,45 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ManifestLinesTest : public ::testing::TestWithParam<LineCase> {};
 
-// Copies a manifest through the reader with the given buffer sizes.
-std::string CopyLines(const TempDir& dir, const std::string& manifest, size_t readBuffer,
-                      size_t writeBuffer) {
-  test::WriteFile(dir / "MANIFEST.MF", manifest);
-  TFileHandle in(::open((dir / "MANIFEST.MF").c_str(), O_RDONLY), dir / "MANIFEST.MF");
-  TFileHandle out(::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), dir / "out");
-  TTextWriter writer(out, writeBuffer);
-  TManifestReader reader(in, readBuffer);
-  while (reader.CopyLine(writer)) {
-  }
+// Writes each line the rules hand on, ended by CR LF.
+class LineCopy : public TLineSink {
+ public:
+  void LineBytes(const char* data, size_t size) override { text.append(data, size); }
+  void LineEnd() override { text += "\r\n"; }
+  void TextEnd() override { ++ends; }
+  std::string text;
+  int ends = 0;
+};
+
+// Feeds a manifest through the line rules in pieces of pieceSize bytes.
+std::string CopyLines(const std::string& manifest, size_t pieceSize) {
+  LineCopy copy;
+  TManifestLines lines(copy);
+  for (size_t at = 0; at < manifest.size(); at += pieceSize)
+    lines.Feed(manifest.data() + at, std::min(pieceSize, manifest.size() - at));
+  lines.Finish();
   // The end stays the end.
-  EXPECT_FALSE(reader.CopyLine(writer));
-  writer.Flush();
-  return test::ToString(test::ReadFile(dir / "out"));
+  lines.Feed("more\n", 5);
+  lines.Finish();
+  EXPECT_EQ(copy.ends, 1);
+  return copy.text;
 }
 
-TEST_P(ManifestLinesTest, CopiesLinesByTheLineRulesWhateverTheBufferSizes) {
-  TempDir dir;
-  // Tiny buffers put every CR, LF and Ctrl-Z at a block boundary somewhere.
-  for (size_t readBuffer : {1, 2, 3, 5, 65536}) {
-    for (size_t writeBuffer : {1, 4, 65536}) {
-      EXPECT_EQ(CopyLines(dir, GetParam().manifest, readBuffer, writeBuffer), GetParam().copy)
-          << "read buffer " << readBuffer << ", write buffer " << writeBuffer;
-    }
-  }
+TEST_P(ManifestLinesTest, CopiesLinesByTheLineRulesWhateverThePieceSizes) {
+  // Tiny pieces put every CR, LF and Ctrl-Z at a piece boundary somewhere.
+  for (size_t pieceSize : {1, 2, 3, 5, 65536})
+    EXPECT_EQ(CopyLines(GetParam().manifest, pieceSize), GetParam().copy)
+        << "pieces of " << pieceSize;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManifestLinesTest, ::testing::ValuesIn(kLineCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ManifestLines, CopiesLinesLongerThanEveryBufferWhole) {
-  TempDir dir;
+TEST(ManifestLines, CopiesLinesLongerThanEveryPieceWhole) {
   std::string longLine(200000, 'x');
   longLine[1000] = '\r';  // dropped
   std::string expected = longLine.substr(0, 1000) + longLine.substr(1001) + "\r\n" + "B\r\n";
-  EXPECT_EQ(CopyLines(dir, longLine + "\nB", 4096, 4096), expected);
-}
-
-TEST(ManifestLines, ReadAndWriteFailuresRaiseInOutErrors) {
-  TempDir dir;
-  test::WriteFile(dir / "MANIFEST.MF", "A\n");
-  // Reading a folder fails with EISDIR.
-  TFileHandle folder(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY), dir.Path());
-  TFileHandle out(::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0644), dir / "out");
-  TTextWriter writer(out);
-  TManifestReader reader(folder);
-  try {
-    reader.CopyLine(writer);
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 21);
-    EXPECT_STREQ(e.what(), "I/O error 21");
-  }
-  // Writing to a file open for reading fails with EBADF at the flush.
-  TFileHandle readOnly(::open((dir / "MANIFEST.MF").c_str(), O_RDONLY), dir / "MANIFEST.MF");
-  TTextWriter badWriter(readOnly);
-  badWriter.Write("x");
-  EXPECT_THROW(badWriter.Flush(), EInOutError);
-}
-
-TEST(ManifestLines, AFailedCopyKeepsTheLinesWrittenBeforeIt) {
-  TempDir dir;
-  TFileHandle out(::open((dir / "out").c_str(), O_WRONLY | O_CREAT, 0644), dir / "out");
-  try {
-    TTextWriter writer(out);
-    writer.Write("MIDlet-Jar-Size: 1\r\n");
-    // Reading a folder fails part-way through the copy.
-    TFileHandle folder(::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY), dir.Path());
-    TManifestReader reader(folder);
-    reader.CopyLine(writer);
-    FAIL() << "no error";
-  } catch (const EInOutError&) {
-  }
-  EXPECT_EQ(test::ToString(test::ReadFile(dir / "out")), "MIDlet-Jar-Size: 1\r\n");
-}
-
-TEST(ManifestLines, FullDiskIsDiskFull) {
-  if (!test::PathExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TFileHandle full(::open("/dev/full", O_WRONLY), "/dev/full");
-  TTextWriter writer(full, 16);
-  try {
-    writer.Write(std::string(100, 'x'));
-    writer.Flush();
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.ErrorCode, 101);
-    EXPECT_STREQ(e.what(), "Disk full");
-  }
+  EXPECT_EQ(CopyLines(longLine + "\nB", 4096), expected);
 }
 
 }  // namespace

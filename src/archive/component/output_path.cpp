@@ -1,4 +1,6 @@
 // The output path of an entry: ExtractDir and the stored name, which never leads outside it.
+#include "archive/component/output_path.h"
+
 #include <string_view>
 
 #include "archive/component/zip_common.h"
@@ -7,11 +9,6 @@
 
 namespace velmaret {
 
-namespace {
-
-// The stored name's parts below ExtractDir: a drive prefix ("C:") and leading separators are
-// dropped, and so are empty, "." and ".." parts, so the name cannot climb above ExtractDir.
-// A name ending with "/" keeps that ending (a folder entry).
 std::string SafeRelativeName(const std::string& name) {
   std::string_view rest(name);
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
@@ -30,8 +27,6 @@ std::string SafeRelativeName(const std::string& name) {
   // A name whose last part was dropped ("a/..") ends up as its folder.
   return out;
 }
-
-}  // namespace
 
 void TZipCommon::BuildOutputPath(const std::string& name) {
   if (extractDir_.empty()) SetExtractDir("");

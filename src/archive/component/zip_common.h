@@ -96,6 +96,8 @@ class TZipCommon : public TComponent, public TDecodeHost {
   char VolumeLetter() const { return volumeLetter_; }
   const std::array<uint8_t, 512>& TarHeader() const { return tarHeader_; }
   const std::string& CurrentFile() const { return currentFile_; }
+  // The entry being extracted: flags, method and full sizes.
+  const TEntryInfo& EntryInfo() const { return entry_; }
   int32_t ExtractedCount() const { return extractedCount_; }
 
   // Detection on an open stream positioned anywhere; a missing stream gives atNA.

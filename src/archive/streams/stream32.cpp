@@ -92,11 +92,16 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
     position_ += n;
     return done + n;
   }
-  // A new block, in the place of the oldest when there are enough.
+  // A new block: in the place of the one that ends here when reading goes on from it (so reading
+  // straight through uses one buffer), else of the oldest when there are enough.
   TReadBlock block;
-  if (blocks_.size() == kMaxBlocks) {
-    block = std::move(blocks_.front());
-    blocks_.erase(blocks_.begin());
+  auto reused = std::find_if(blocks_.begin(), blocks_.end(), [this](const TReadBlock& b) {
+    return b.start + static_cast<int64_t>(b.bytes.size()) == position_;
+  });
+  if (reused == blocks_.end() && blocks_.size() == kMaxBlocks) reused = blocks_.begin();
+  if (reused != blocks_.end()) {
+    block = std::move(*reused);
+    blocks_.erase(reused);
   }
   // The rest of a file whose size is known is read as one block when it is at most twice a
   // block: a small archive is read whole, with one read.

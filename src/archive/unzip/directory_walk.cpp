@@ -168,7 +168,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
       const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
       const auto extraBytes = static_cast<size_t>(available) - nameBytes;
-      ConvertEntryName(KeptEntryName(bytes, nameBytes), central.Flags(), dir_.StoredName);
+      TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
       TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
                      TExtraFieldMode::Central);
 

@@ -20,6 +20,51 @@ inline uint64_t LoadWord(const char* p) {
 // Whether any of the eight bytes is zero.
 inline bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
 
+// What one look at the bytes of a stored name tells: how many come before a NUL (all of them
+// when there is none, or when toNul is false), and whether those are all ASCII and hold a
+// backslash. Names are short: they are looked at eight bytes at a time, the last eight whole.
+struct TNameScan {
+  size_t length = 0;
+  bool ascii = true;
+  bool backslash = false;
+};
+
+TNameScan ScanName(const char* p, size_t n, bool toNul) {
+  TNameScan scan;
+  uint64_t high = 0;
+  size_t i = 0;
+  if (n >= 8) {
+    for (;; i += 8) {
+      if (i + 8 > n) i = n - 8;
+      const uint64_t word = LoadWord(p + i);
+      if (toNul && HasZeroByte(word)) break;  // the NUL's word is looked at byte by byte
+      high |= word;
+      scan.backslash |= HasZeroByte(word ^ (kOnes * '\\'));
+      if (i + 8 == n) {
+        i = n;
+        break;
+      }
+    }
+  }
+  for (; i < n && !(toNul && p[i] == '\0'); ++i) {
+    high |= static_cast<unsigned char>(p[i]);
+    scan.backslash |= p[i] == '\\';
+  }
+  scan.length = i;
+  scan.ascii = (high & kHighs) == 0;
+  return scan;
+}
+
+// The stored name as used here from a name and what its scan found (see ConvertEntryName).
+void StoreName(std::string_view name, const TNameScan& scan, bool translateOemChar, uint16_t flags,
+               std::string& storedName) {
+  if (scan.ascii || !translateOemChar || (flags & kUtf8NameFlag))
+    storedName.assign(name);
+  else
+    storedName = OemToUtf8(std::string(name));
+  if (!scan.ascii || scan.backslash) std::replace(storedName.begin(), storedName.end(), '\\', '/');
+}
+
 void Skip(TStream32& stream, int64_t count) {
   if (count > 0) stream.Seek(count, soFromCurrent);
 }
@@ -39,18 +84,9 @@ void TakeZip64Value(const uint8_t* value, uint8_t* field, uint16_t& high) {
 }  // namespace
 
 std::string_view KeptEntryName(const void* bytes, size_t count) {
-  // The name ends at a NUL, as the operating system would read it. Names are short: the NUL is
-  // looked for eight bytes at a time, in place, the last eight bytes read whole.
+  // The name ends at a NUL, as the operating system would read it.
   const auto* p = static_cast<const char*>(bytes);
-  const size_t n = count;
-  if (n < 8) return std::string_view(p, std::find(p, p + n, '\0') - p);
-  size_t i = 0;
-  for (;; i += 8) {
-    if (i + 8 > n) i = n - 8;
-    if (HasZeroByte(LoadWord(p + i))) break;
-    if (i + 8 == n) return std::string_view(p, n);
-  }
-  return std::string_view(p, std::find(p + i, p + n, '\0') - p);
+  return std::string_view(p, ScanName(p, count, true).length);
 }
 
 void TUnZip::ReadEntryName(TStream32& stream, uint16_t length, std::string& name) {
@@ -137,32 +173,15 @@ void TUnZip::TakeExtraField(const uint8_t* field, size_t count, uint16_t length,
 
 void TUnZip::ConvertEntryName(std::string_view name, uint16_t flags,
                               std::string& storedName) const {
-  // The common case, an ASCII name without "\\", costs one copy and one scan, eight bytes at a
-  // time (the last eight read whole), for the high bits and for the backslash.
-  const char* p = name.data();
-  const size_t n = name.size();
-  uint64_t high = 0;
-  bool backslash = false;
-  if (n < 8) {
-    for (size_t i = 0; i < n; ++i) {
-      high |= static_cast<unsigned char>(p[i]);
-      backslash |= p[i] == '\\';
-    }
-  } else {
-    for (size_t i = 0;; i += 8) {
-      if (i + 8 > n) i = n - 8;
-      const uint64_t word = LoadWord(p + i);
-      high |= word;
-      backslash |= HasZeroByte(word ^ (kOnes * '\\'));
-      if (i + 8 == n) break;
-    }
-  }
-  const bool ascii = (high & kHighs) == 0;
-  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag))
-    storedName.assign(name);
-  else
-    storedName = OemToUtf8(std::string(name));
-  if (!ascii || backslash) std::replace(storedName.begin(), storedName.end(), '\\', '/');
+  // The common case, an ASCII name without "\\", costs one scan and one copy.
+  StoreName(name, ScanName(name.data(), name.size(), false), translateOemChar_, flags, storedName);
+}
+
+void TUnZip::TakeEntryName(const void* bytes, size_t count, uint16_t flags,
+                           std::string& storedName) const {
+  const auto* p = static_cast<const char*>(bytes);
+  const TNameScan scan = ScanName(p, count, true);
+  StoreName(std::string_view(p, scan.length), scan, translateOemChar_, flags, storedName);
 }
 
 }  // namespace velmaret

@@ -42,6 +42,10 @@ class TUnZip : public TUnBase {
   // whichever reading of the directory it kept; 0 when it found them all.
   int64_t EntriesNotFound() const { return entriesNotFound_; }
 
+  // The listed record of the entry being extracted (its CRC and sizes when they are known apart
+  // from the local header).
+  const TEntryRecord& EntryRecord() const { return record_; }
+
  protected:
   void ProcessArchive(TStream32* stream) override;
 
@@ -57,6 +61,9 @@ class TUnZip : public TUnBase {
   // The stored name as used here: OEM bytes to UTF-8 (unless the name is flagged UTF-8 or
   // TranslateOemChar is off), every "\" turned into "/".
   void ConvertEntryName(std::string_view name, uint16_t flags, std::string& storedName) const;
+  // ConvertEntryName of the name that KeptEntryName keeps of count bytes, in one look at them.
+  void TakeEntryName(const void* bytes, size_t count, uint16_t flags,
+                     std::string& storedName) const;
 
   // --- listing the entries
   int ReadDirectory(TStream32& stream);

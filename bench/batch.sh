@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# velmaret-cli jad on a collection: 10,000 real-size JARs (the 19 real suites of the shared
+# fixtures, copied into a temporary folder outside the repository), written by
+# `velmaret-cli jad -j1 DIR` and `-j0 DIR` and by a one-process Python zipfile script doing the
+# same (bench/jad_zipfile.py). Prints the median wall time and peak RSS of each, side by side, and
+# the ratios that the goals are about: -j1 and -j0 time over the script's, -j1's peak RSS.
+#
+#   bench/batch.sh [RUNS] [JARS]      (default: 3 runs, 10000 JARs)
+#
+# Environment: VELMARET_CLI (default: a Release build made in build-bench), BENCH_TMP (where the
+# JARs go: default /dev/shm when it has room, so that writing costs what a page-cache write costs
+# and no disk is measured, else $TMPDIR or /tmp), VELMARET_FIXTURES (default: ../shared/fixtures).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-3}
+count=${2:-10000}
+fixtures=${VELMARET_FIXTURES:-$root/../shared/fixtures}
+
+for tool in python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "batch.sh: $tool is missing" >&2; exit 2; }
+done
+suites=("$fixtures"/real-jars/*/*.jar)
+[ -f "${suites[0]}" ] || { echo "batch.sh: no JARs in $fixtures/real-jars" >&2; exit 2; }
+cli=${VELMARET_CLI:-}
+if [ -z "$cli" ]; then
+  bash "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
+    -DVELMARET_APP=OFF -DVELMARET_TESTS=OFF >/dev/null
+  cli=$root/build-bench/velmaret-cli
+fi
+
+place=${BENCH_TMP:-}
+if [ -z "$place" ]; then
+  place=${TMPDIR:-/tmp}
+  # The JARs take about 80 KiB each.
+  if [ -d /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 {print $4}')" -gt $((count * 200)) ]; then
+    place=/dev/shm
+  fi
+fi
+work=$(mktemp -d "$place/velmaret-batch-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+jars=$work/jars
+echo "copying $count JARs into $jars ..."
+made=0
+for ((set = 0; made < count; set++)); do
+  folder=$jars/$(printf 'set%04d' "$set")
+  mkdir -p "$folder"
+  for jar in "${suites[@]}"; do
+    ((made < count)) || break
+    cp "$jar" "$folder/"
+    made=$((made + 1))
+  done
+done
+
+# One run, the descriptors of the run before removed first (not timed): "microseconds kilobytes".
+timed() {
+  find "$jars" -name '*.jad' -delete
+  local start end
+  start=$(date +%s%N)
+  if ! /usr/bin/time -f "%M" -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+    echo "batch.sh: failed: $*" >&2
+    tail -5 "$work/stderr" >&2
+    exit 1
+  fi
+  end=$(date +%s%N)
+  local written
+  written=$(wc -l <"$work/stdout")
+  [ "$written" = "$count" ] || { echo "batch.sh: $* wrote $written descriptors" >&2; exit 1; }
+  echo "$(((end - start) / 1000)) $(cat "$work/time")"
+}
+
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# The three take turns, run by run, so a change in the machine's load falls on all alike.
+declare -A times sizes
+names=(velmaret-j1 velmaret-j0 python-zipfile)
+commands=("$cli jad -j1 $jars" "$cli jad -j0 $jars" "python3 $root/bench/jad_zipfile.py $jars")
+echo "measuring, $runs runs each ..."
+for ((i = 0; i < runs; i++)); do
+  for k in 0 1 2; do
+    # shellcheck disable=SC2086
+    read -r t m < <(timed ${commands[$k]})
+    times[${names[$k]}]+="$t "
+    sizes[${names[$k]}]+="$m "
+  done
+done
+declare -A wall rss
+for name in "${names[@]}"; do
+  wall[$name]=$(printf '%s\n' ${times[$name]} | median)
+  rss[$name]=$(printf '%s\n' ${sizes[$name]} | median)
+done
+
+echo
+echo "$count JARs ($(du -sm "$jars" | cut -f1) MiB, the 19 real suites copied, in $place)," \
+  "median of $runs runs; -j0 is $(nproc) jobs here"
+printf '%-16s %10s %10s %14s\n' tool "wall s" "RSS MiB" "time/python"
+for name in "${names[@]}"; do
+  awk -v n="$name" -v t="${wall[$name]}" -v m="${rss[$name]}" -v p="${wall[python-zipfile]}" \
+    'BEGIN { printf "%-16s %10.2f %10.1f %14.2f\n", n, t / 1e6, m / 1024, t / p }'
+done
+echo
+awk -v a="${wall[velmaret-j1]}" -v b="${wall[velmaret-j0]}" -v p="${wall[python-zipfile]}" \
+  -v m="${rss[velmaret-j1]}" 'BEGIN {
+    printf "jad -j1 / python: %.2f (goal <= 0.3)\n", a / p
+    printf "jad -j0 / python: %.2f (goal <= 0.1)\n", b / p
+    printf "jad -j1 peak RSS: %.1f MiB (goal <= 8 MiB)\n", m / 1024 }'

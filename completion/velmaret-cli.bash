@@ -1,0 +1,61 @@
+# Bash completion for velmaret-cli: its commands, each command's options, and files.
+# Installed as share/bash-completion/completions/velmaret-cli; needs nothing of the
+# bash-completion package.
+
+_velmaret_cli() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=""
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local commands="jad extract list test type check"
+  local selection="-d -x --no-recurse --flat --dirs --skip --date --no-attr --no-oem -h --help --"
+  COMPREPLY=()
+
+  if ((COMP_CWORD == 1)); then
+    if [[ $cur == -* ]]; then
+      mapfile -t COMPREPLY < <(compgen -W "-h --help --version" -- "$cur")
+    else
+      # A bare JAR or folder means jad, so files are offered with the commands.
+      mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur"; compgen -f -- "$cur")
+      compopt -o filenames 2>/dev/null
+    fi
+    return 0
+  fi
+
+  local command=${COMP_WORDS[1]}
+  local options=""
+  case $command in
+    jad) options="-k --keep-going -j --jobs -q --quiet -h --help --" ;;
+    extract | test) options=$selection ;;
+    list) options="--tsv $selection" ;;
+    type) options="-l -h --help --" ;;
+    check) options="-h --help" ;;
+    *) ;;  # velmaret-cli JAR...: more paths
+  esac
+
+  case $prev in
+    -d)
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      compopt -o filenames 2>/dev/null
+      return 0
+      ;;
+    -x) return 0 ;;  # a mask of the user's own
+    --date)
+      mapfile -t COMPREPLY < <(compgen -W "file sys max" -- "$cur")
+      return 0
+      ;;
+    -j | --jobs)
+      mapfile -t COMPREPLY < <(compgen -W "0 1 2 4 8" -- "$cur")
+      return 0
+      ;;
+  esac
+
+  if [[ $cur == -* && -n $options ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+  else
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    compopt -o filenames 2>/dev/null
+  fi
+  return 0
+}
+
+complete -F _velmaret_cli velmaret-cli

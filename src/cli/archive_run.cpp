@@ -1,0 +1,101 @@
+#include "cli/archive_run.h"
+
+#include "archive/selection/entry_selection.h"
+#include "cli/arc_type_words.h"
+#include "cli/report_line.h"
+#include "platform/file_system.h"
+#include "platform/ui_hooks.h"
+
+namespace velmaret::cli {
+
+namespace {
+
+bool CanOpen(const std::string& path) {
+  int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
+  if (fd < 0) return false;
+  FileClose(fd);
+  return true;
+}
+
+}  // namespace
+
+TArchiveRun::TArchiveRun(const TExtractOptions& options, bool relativeNames)
+    : options_(options),
+      relativeNames_(relativeNames),
+      specMatched_(options.specs.size(), false),
+      specsLeft_(options.specs.size()) {}
+
+void TArchiveRun::Fail(const std::string& line) {
+  failed_ = true;
+  progress_.Print(line);
+}
+
+std::string TArchiveRun::EntryName(const std::string& path) const {
+  const std::string& dir = unJar_.ExtractDir();
+  if (!dir.empty() && path.size() >= dir.size() && path.compare(0, dir.size(), dir) == 0)
+    return path.substr(dir.size());
+  return path;
+}
+
+void TArchiveRun::NoteSelected(const std::string& storedName) {
+  if (specsLeft_ == 0 || storedName == lastNoted_) return;
+  lastNoted_ = storedName;
+  for (size_t i = 0; i < specMatched_.size(); ++i) {
+    if (specMatched_[i]) continue;
+    TStrings one{options_.specs[i]};
+    if (IsEntrySelected(storedName, one, !options_.noRecurse, options_.excludes, {})) {
+      specMatched_[i] = true;
+      --specsLeft_;
+    }
+  }
+}
+
+int32_t TArchiveRun::Run() {
+  const std::string& archive = options_.archive;
+  unJar_.SetArchiveFile(archive);
+  // A file that is there to be read but is no archive of the kinds read here is said so in
+  // words; a missing or unreadable one is left to the reader's own reports.
+  if (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive)) {
+    Fail("velmaret-cli: " + archive + ": not a ZIP or JAR archive (" +
+         ArcTypeWords(unJar_.ArcType()) + ")");
+    return 0;
+  }
+  ApplyExtractOptions(options_, unJar_);
+
+  TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [this](const std::string& text) {
+                         progress_.Print("velmaret-cli: " + text);
+                       }});
+  bool opened = false;
+  unJar_.OnActivate = [&](TZipCommon*) { opened = true; };
+  unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string& extendedMsg,
+                          const std::string&, int32_t code) {
+    auto name = [this](const std::string& path) { return relativeNames_ ? EntryName(path) : path; };
+    std::string file = fileName.empty() ? options_.archive : name(fileName);
+    Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
+  };
+  if (progress_.Enabled())
+    unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) {
+      progress_.Show(std::to_string(byArchive) + "%");
+    };
+  unJar_.OnBegin = [this](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
+    NoteSelected(unJar_.Directory().StoredName);
+    if (onBegin && !onBegin(EntryName(fileName))) extract = false;
+  };
+  unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool passed) {
+    NoteSelected(unJar_.Directory().StoredName);
+    // With OnEnd assigned the reader leaves the failed check's report to its caller: made here
+    // as the reader makes it.
+    if (!passed) sender->ReportError(fileName, "", options_.archive, kCrcCheckFailed);
+    if (onEnd) onEnd(EntryName(fileName), passed);
+  };
+
+  int32_t count = unJar_.Extract();
+  progress_.Clear();
+  if (opened)
+    for (size_t i = 0; i < specMatched_.size(); ++i)
+      if (!specMatched_[i]) Fail("velmaret-cli: nothing matches " + options_.specs[i]);
+  ran_ = opened;
+  return count;
+}
+
+}  // namespace velmaret::cli

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/unzip/un_zip.h"
+#include "cli/extract_options.h"
+#include "cli/progress_line.h"
+
+namespace velmaret::cli {
+
+// One run of the reader over the entries that the options select, as extract, list and test
+// make it: the component set up from the options, its reports printed as report lines, the
+// progress shown on a terminal, and the run's own failures said in words (a file that is not a
+// ZIP or JAR archive, a SPEC that selects no entry).
+class TArchiveRun {
+ public:
+  // relativeNames: reports name entries as below the target folder (list and test, which write
+  // no file) rather than by their output path (extract).
+  TArchiveRun(const TExtractOptions& options, bool relativeNames);
+
+  TUnJar& Reader() { return unJar_; }
+  TProgressLine& Progress() { return progress_; }
+
+  // A file entry is about to be extracted, under its name below the target folder; false skips
+  // it. Unset: every file is extracted.
+  std::function<bool(const std::string& name)> onBegin;
+  // An entry has had its end check (a failed one has been reported already).
+  std::function<void(const std::string& name, bool passed)> onEnd;
+
+  // Runs the extraction and returns the number of files extracted (0 when no run was made).
+  int32_t Run();
+  // True when anything was reported, the file was not taken as an archive, or a SPEC selected
+  // nothing.
+  bool Failed() const { return failed_; }
+  // True when the archive was opened and read.
+  bool Ran() const { return ran_; }
+  // Prints a line on standard error and counts it as a failure.
+  void Fail(const std::string& line);
+  // An output path of the run as a name below the target folder.
+  std::string EntryName(const std::string& path) const;
+
+ private:
+  // Marks the SPECs that select an entry of the run.
+  void NoteSelected(const std::string& storedName);
+
+  const TExtractOptions& options_;
+  bool relativeNames_;
+  TUnJar unJar_{nullptr};
+  TProgressLine progress_;
+  std::vector<bool> specMatched_;
+  size_t specsLeft_ = 0;
+  std::string lastNoted_;
+  bool failed_ = false;
+  bool ran_ = false;
+};
+
+}  // namespace velmaret::cli

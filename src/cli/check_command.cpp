@@ -1,0 +1,106 @@
+// velmaret-cli check FILE...: what MIDP 2.0 installers would refuse in each suite, as findings.
+#include <cstdio>
+#include <exception>
+#include <set>
+#include <string>
+
+#include "archive/unzip/un_zip.h"
+#include "cli/cli_commands.h"
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
+#include "descriptor/jad_check.h"
+#include "platform/exception.h"
+#include "platform/file_status.h"
+
+namespace velmaret::cli {
+
+namespace {
+
+const char kCheckUsage[] =
+    "Usage: velmaret-cli check FILE...\n"
+    "\n"
+    "Checks MIDlet suites for what MIDP 2.0 installers refuse. A .jad is checked with the JAR\n"
+    "that its MIDlet-Jar-URL names (for an absolute URL, the JAR beside it with the same stem);\n"
+    "a JAR with its manifest and the .jad beside it, if any. Nothing is written.\n"
+    "\n"
+    "Prints one line per finding, FILE:LINE: error|warning: message [tag] (LINE 0 when no\n"
+    "line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per FILE.\n"
+    "Tags: syntax, required, size, identity, signed, override, version, midlet, profile,\n"
+    "reserved, jar, url, limit.\n"
+    "Exit status: 0 without errors, 1 with errors, 2 for a usage error or an unreadable file.\n";
+
+std::string Counted(int count, const char* what) {
+  return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// Which files a check took, so that a suite named twice (game.jad game.jar) is checked once.
+std::string SuiteKey(const TSuiteCheck& check) {
+  auto id = [](const std::string& path) {
+    TFileStatus st;
+    if (path.empty()) return std::string("-");
+    if (!GetFileStatus(path, st) || !st.exists) return "?" + path;
+    return std::to_string(st.device) + ":" + std::to_string(st.inode);
+  };
+  return id(check.descriptor) + " " + id(check.jar);
+}
+
+std::string Partner(const std::string& file, const TSuiteCheck& check) {
+  if (file == check.descriptor) return check.jarFound ? "with " + check.jar : "without its JAR";
+  return check.descriptor.empty() ? "no .jad beside it" : "with " + check.descriptor;
+}
+
+}  // namespace
+
+int RunCheckCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "-h" || arg == "--help")) {
+      std::fputs(kCheckUsage, stdout);
+      return 0;
+    } else if (options && arg.size() > 1 && arg[0] == '-') {
+      return UsageError("check", "unknown option '" + arg + "'");
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) return UsageError("check", "no file given");
+
+  TUnJar unJar(nullptr);
+  std::set<std::string> checked;
+  bool errors = false;
+  bool unreadable = false;
+  for (const std::string& file : files) {
+    try {
+      TSuiteCheck check = CheckSuite(file, unJar);
+      if (!checked.insert(SuiteKey(check)).second) {
+        std::printf("%s\n",
+                    TerminalSafe(file + ": checked above (" + Partner(file, check) + ")").c_str());
+        continue;
+      }
+      for (const TJadFinding& finding : check.findings)
+        std::printf("%s\n", TerminalSafe(FormatFinding(finding)).c_str());
+      std::printf("%s\n", TerminalSafe(file + ": " + Counted(check.errors, "error") + ", " +
+                                       Counted(check.warnings, "warning") + " (" +
+                                       Partner(file, check) + ")")
+                              .c_str());
+      errors |= check.errors > 0;
+    } catch (const Exception& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "velmaret-cli: %s\n", TerminalSafe(e.Message()).c_str());
+      unreadable = true;
+    } catch (const std::exception& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(),
+                   TerminalSafe(e.what()).c_str());
+      unreadable = true;
+    }
+    std::fflush(stdout);
+  }
+  if (std::fflush(stdout) != 0) return 2;
+  return unreadable ? 2 : errors ? 1 : 0;
+}
+
+}  // namespace velmaret::cli

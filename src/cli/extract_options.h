@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive/unzip/un_zip.h"
+
+namespace velmaret::cli {
+
+// What extract, list and test take from their command line: the archive, the SPECs and the
+// options that select entries and place them.
+struct TExtractOptions {
+  std::string archive;
+  std::vector<std::string> specs;  // empty: every entry
+  std::string dir;
+  std::vector<std::string> excludes;
+  bool noRecurse = false, flat = false, dirs = false, skip = false, noAttr = false, noOem = false;
+  TDateAttribute date = TDateAttribute::daFileDate;
+  bool tsv = false;  // list only
+};
+
+// Reads the arguments of command (extract, list or test) into options. Its help is intro, what a
+// SPEC is, the lines of ownOptions and those of the options all three share. Returns -1 when the
+// command is to run; otherwise the exit status: 0 after printing the help for --help, 2 after a
+// usage error.
+int ParseExtractOptions(const std::string& command, const char* intro, const char* ownOptions,
+                        const std::vector<std::string>& args, TExtractOptions& options);
+
+// Sets the component's selection and output properties from the options (not ArchiveFile).
+void ApplyExtractOptions(const TExtractOptions& options, TUnJar& unJar);
+
+}  // namespace velmaret::cli

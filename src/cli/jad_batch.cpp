@@ -1,0 +1,114 @@
+#include "cli/jad_batch.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "archive/unzip/un_zip.h"
+#include "cli/terminal_text.h"
+#include "descriptor/error_box.h"
+#include "platform/exception.h"
+
+namespace velmaret::cli {
+
+namespace {
+
+// The messages of the JAR that this thread prepares, or null.
+thread_local std::vector<std::string>* tMessages = nullptr;
+
+TJadResult PrepareOne(TUnJar& unJar, const std::string& jar) {
+  TJadResult result;
+  tMessages = &result.messages;
+  try {
+    result.pending.emplace(PrepareJad(unJar, jar));
+  } catch (const Exception& e) {
+    result.error = ErrorBoxText(e.Message());
+  } catch (const std::exception& e) {
+    result.error = ErrorBoxText(e.what());
+  }
+  tMessages = nullptr;
+  return result;
+}
+
+// Workers prepare at most this many JARs ahead of the one handed over last, per worker, so
+// that a slow JAR does not leave the others' descriptors piling up.
+constexpr size_t kAheadPerWorker = 4;
+
+void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
+                       const std::function<bool(size_t, TJadResult&)>& take) {
+  const size_t window = jobs * kAheadPerWorker;
+  std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
+  std::mutex mutex;
+  std::condition_variable resultReady;  // the calling thread waits for the next result
+  std::condition_variable roomFree;     // workers wait for the window to move on
+  size_t next = 0;                      // the next JAR a worker takes
+  size_t handed = 0;  // results handed over so far: the next one handed is result `handed`
+  bool stop = false;
+
+  auto work = [&] {
+    TUnJar unJar(nullptr);
+    for (;;) {
+      size_t i;
+      {
+        std::unique_lock lock(mutex);
+        roomFree.wait(lock, [&] { return stop || next >= jars.size() || next < handed + window; });
+        if (stop || next >= jars.size()) return;
+        i = next++;
+      }
+      TJadResult result = PrepareOne(unJar, jars[i]);
+      bool awaited;
+      {
+        std::lock_guard lock(mutex);
+        ring[i % window] = std::move(result);
+        awaited = i == handed;
+      }
+      if (awaited) resultReady.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < jobs; ++w) workers.emplace_back(work);
+
+  for (size_t i = 0; i < jars.size(); ++i) {
+    TJadResult result;
+    {
+      std::unique_lock lock(mutex);
+      resultReady.wait(lock, [&] { return ring[i % window].has_value(); });
+      result = std::move(*ring[i % window]);
+      ring[i % window].reset();
+      handed = i + 1;
+    }
+    roomFree.notify_one();  // one more JAR may be taken
+    if (!take(i, result)) {
+      std::lock_guard lock(mutex);
+      stop = true;
+      break;
+    }
+  }
+  roomFree.notify_all();
+  for (std::thread& t : workers) t.join();
+  // What the workers prepared beyond the stop goes with the ring, and its files with it.
+}
+
+}  // namespace
+
+void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
+                 const std::function<bool(size_t, TJadResult&)>& take) {
+  if (jobs > jars.size()) jobs = jars.size();
+  if (jobs > 1) return PrepareInParallel(jars, jobs, take);
+  TUnJar unJar1(nullptr);
+  for (size_t i = 0; i < jars.size(); ++i) {
+    TJadResult result = PrepareOne(unJar1, jars[i]);
+    if (!take(i, result)) return;
+  }
+}
+
+void ShowJadMessage(const std::string& text) {
+  if (tMessages)
+    tMessages->push_back(text);
+  else
+    std::fprintf(stderr, "velmaret-cli: %s\n", TerminalSafe(text).c_str());
+}
+
+}  // namespace velmaret::cli

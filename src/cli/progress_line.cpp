@@ -1,0 +1,33 @@
+#include "cli/progress_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/terminal_text.h"
+
+namespace velmaret::cli {
+
+TProgressLine::TProgressLine(bool wanted) : enabled_(wanted && ::isatty(STDERR_FILENO) == 1) {}
+
+void TProgressLine::Show(const std::string& text) {
+  if (!enabled_ || (shown_ && text == text_)) return;
+  text_ = text;
+  std::fprintf(stderr, "\r\033[K%s", TerminalSafe(text).c_str());
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+void TProgressLine::Clear() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  std::fflush(stderr);
+  shown_ = false;
+}
+
+void TProgressLine::Print(const std::string& line) {
+  Clear();
+  std::fprintf(stderr, "%s\n", TerminalSafe(line).c_str());
+}
+
+}  // namespace velmaret::cli

@@ -1,0 +1,59 @@
+// velmaret-cli test [OPTIONS] ARCHIVE [SPEC...]: decodes the selected entries to nowhere, with
+// the CRC and size checks, and writes no file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/archive_run.h"
+#include "cli/cli_commands.h"
+#include "cli/null_entry_output.h"
+#include "cli/report_line.h"
+#include "cli/terminal_text.h"
+
+namespace velmaret::cli {
+
+namespace {
+
+const char kTestIntro[] =
+    "Usage: velmaret-cli test [OPTIONS] ARCHIVE [SPEC...]\n"
+    "\n"
+    "Decodes the entries that extract would take from ARCHIVE with the same SPECs and options,\n"
+    "checks each one's CRC-32 and size, and writes no file. Prints \"OK NAME\" for each entry\n"
+    "that passes (a failing one gets its report on standard error), then \"N tested, M failed\".\n"
+    "Exit status: 0, 1 when anything failed or was reported, 2 for a usage error.\n"
+    "\n";
+
+}  // namespace
+
+int RunTestCommand(const std::vector<std::string>& args) {
+  TExtractOptions options;
+  int status = ParseExtractOptions("test", kTestIntro, "", args, options);
+  if (status >= 0) return status;
+
+  TArchiveRun run(options, true);
+  TNullEntryOutput nowhere;
+  run.Reader().SetEntryOutput(&nowhere);
+  long long tested = 0, failed = 0;
+  run.onEnd = [&](const std::string& name, bool passed) {
+    ++tested;
+    int64_t written = nowhere.TakeWritten();
+    if (passed && written >= 0 &&
+        static_cast<uint64_t>(written) != run.Reader().EntryInfo().UncompressedSize) {
+      // Decoded whole, but not to the size the archive declares.
+      run.Fail(ReportLine(kCrcCheckFailed, name));
+      passed = false;
+    }
+    if (passed) {
+      run.Progress().Clear();
+      std::string line = "OK " + TerminalSafe(name) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    } else {
+      ++failed;
+    }
+  };
+  run.Run();
+  std::printf("%lld tested, %lld failed\n", tested, failed);
+  return run.Failed() ? 1 : 0;
+}
+
+}  // namespace velmaret::cli

@@ -1,0 +1,284 @@
+#include "descriptor/attribute_rules.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/paths.h"
+
+namespace velmaret {
+
+namespace {
+
+constexpr std::array<std::string_view, 17> kDefinedNames = {"MIDlet-Name",
+                                                            "MIDlet-Version",
+                                                            "MIDlet-Vendor",
+                                                            "MIDlet-Icon",
+                                                            "MIDlet-Description",
+                                                            "MIDlet-Info-URL",
+                                                            "MIDlet-Jar-URL",
+                                                            "MIDlet-Jar-Size",
+                                                            "MIDlet-Data-Size",
+                                                            "MIDlet-Permissions",
+                                                            "MIDlet-Permissions-Opt",
+                                                            "MIDlet-Install-Notify",
+                                                            "MIDlet-Delete-Notify",
+                                                            "MIDlet-Delete-Confirm",
+                                                            "MIDlet-Jar-RSA-SHA1",
+                                                            "MicroEdition-Profile",
+                                                            "MicroEdition-Configuration"};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of a positive number without leading zero at the start of text (at most nine
+// digits), or 0.
+size_t NumberLength(std::string_view text) {
+  if (text.empty() || text[0] < '1' || text[0] > '9') return 0;
+  size_t n = 1;
+  while (n < text.size() && IsDigit(text[n])) ++n;
+  return n <= 9 ? n : 0;
+}
+
+bool IsNumber(std::string_view text) { return !text.empty() && NumberLength(text) == text.size(); }
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The defined attribute names that follow a pattern: MIDlet-<n>, MIDlet-Push-<n>,
+// MIDlet-Certificate-<n>-<m>.
+bool IsNumberedName(std::string_view name) {
+  if (!StartsWith(name, "MIDlet-")) return false;
+  std::string_view rest = name.substr(7);
+  if (IsNumber(rest)) return true;
+  if (StartsWith(rest, "Push-")) return IsNumber(rest.substr(5));
+  if (!StartsWith(rest, "Certificate-")) return false;
+  rest.remove_prefix(12);
+  size_t n = NumberLength(rest);
+  return n > 0 && n < rest.size() && rest[n] == '-' && IsNumber(rest.substr(n + 1));
+}
+
+// The defined name that a name spells in other letter case, or empty.
+std::string DefinedSpelling(std::string_view name) {
+  const std::string lower = AsciiLower(std::string(name));
+  for (std::string_view defined : kDefinedNames)
+    if (AsciiLower(std::string(defined)) == lower) return std::string(defined);
+  if (lower.rfind("midlet-", 0) != 0) return "";
+  std::string rest = lower.substr(7);
+  std::string spelled;
+  if (rest.rfind("push-", 0) == 0)
+    spelled = "MIDlet-Push-" + rest.substr(5);
+  else if (rest.rfind("certificate-", 0) == 0)
+    spelled = "MIDlet-Certificate-" + rest.substr(12);
+  else
+    spelled = "MIDlet-" + rest;
+  return IsNumberedName(spelled) ? spelled : "";
+}
+
+bool IsMidpName(std::string_view name) {
+  const std::string lower = AsciiLower(std::string(name.substr(0, 13)));
+  return lower.rfind("midlet-", 0) == 0 || lower.rfind("microedition-", 0) == 0;
+}
+
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    size_t at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The fields of a MIDlet-<n> value: name, icon, class.
+struct TMidletFields {
+  size_t count = 0;
+  std::string name, icon, className;
+};
+
+TMidletFields MidletFieldsOf(const std::string& value) {
+  std::vector<std::string_view> parts = Split(value, ',');
+  TMidletFields fields;
+  fields.count = parts.size();
+  if (parts.size() != 3) return fields;
+  fields.name = Trimmed(parts[0]);
+  fields.icon = Trimmed(parts[1]);
+  fields.className = Trimmed(parts[2]);
+  return fields;
+}
+
+std::string ClassFile(const std::string& className) {
+  std::string file = className;
+  for (char& c : file)
+    if (c == '.') c = '/';
+  return file + ".class";
+}
+
+std::string IconFile(const std::string& icon) { return icon[0] == '/' ? icon.substr(1) : icon; }
+
+// One to three numbers of one or two digits, separated by dots.
+bool IsValidVersion(std::string_view value) {
+  std::vector<std::string_view> parts = Split(value, '.');
+  if (parts.size() > 3) return false;
+  for (std::string_view part : parts) {
+    if (part.empty() || part.size() > 2) return false;
+    for (char c : part)
+      if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// "MIDP-" and a version of two numbers ("MIDP-2.0").
+bool IsMidpProfile(std::string_view token) {
+  if (!StartsWith(token, "MIDP-")) return false;
+  std::vector<std::string_view> parts = Split(token.substr(5), '.');
+  if (parts.size() != 2) return false;
+  for (std::string_view part : parts) {
+    if (part.empty()) return false;
+    for (char c : part)
+      if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+class TValueChecker {
+ public:
+  TValueChecker(const std::string& file, const std::set<std::string>* jarFiles,
+                TFindingList& findings)
+      : file_(file), jarFiles_(jarFiles), findings_(findings) {}
+
+  void Check(const TAttribute& a) {
+    if (a.name == "MIDlet-Version")
+      CheckVersion(a);
+    else if (a.name == "MicroEdition-Profile")
+      CheckProfile(a);
+    else if (a.name == "MicroEdition-Configuration")
+      CheckConfiguration(a);
+    else if (MidletNumber(a.name) > 0)
+      CheckMidlet(a);
+    else if (a.name == "MIDlet-Icon")
+      CheckIcon(a, a.value);
+    else if (IsMidpName(a.name) && !IsDefinedAttribute(a.name))
+      WarnReserved(a);
+  }
+
+ private:
+  void Error(const TAttribute& a, const char* tag, const std::string& message) {
+    findings_.Error(file_, a.line, tag, 0, message);
+  }
+
+  void CheckVersion(const TAttribute& a) {
+    if (a.value.empty() || IsValidVersion(a.value)) return;  // an empty one is "required"
+    Error(a, "version",
+          "MIDlet-Version " + QuoteValue(a.value) +
+              " is not one to three numbers of one or two digits, separated by dots (such as "
+              "1.0.2)");
+  }
+
+  void CheckProfile(const TAttribute& a) {
+    std::vector<std::string_view> tokens;
+    for (std::string_view t : Split(a.value, ' '))
+      for (std::string_view u : Split(t, '\t'))
+        if (!u.empty()) tokens.push_back(u);
+    if (tokens.empty()) {
+      Error(a, "profile", "MicroEdition-Profile names no profile (such as MIDP-2.0)");
+      return;
+    }
+    for (std::string_view token : tokens) {
+      if (IsMidpProfile(token)) continue;
+      Error(a, "profile",
+            "MicroEdition-Profile names " + QuoteValue(std::string(token)) +
+                ", which is not a MIDP profile such as MIDP-2.0 (profiles are separated by "
+                "spaces)");
+      return;
+    }
+  }
+
+  void CheckConfiguration(const TAttribute& a) {
+    if (a.value == "CLDC-1.0" || a.value == "CLDC-1.1") return;
+    Error(a, "profile",
+          "MicroEdition-Configuration is " + QuoteValue(a.value) + ", not CLDC-1.0 or CLDC-1.1");
+  }
+
+  void CheckMidlet(const TAttribute& a) {
+    TMidletFields fields = MidletFieldsOf(a.value);
+    if (fields.count != 3) {
+      Error(a, "midlet",
+            a.name + " is " + QuoteValue(a.value) + ", not 'name, icon, class' (it has " +
+                std::to_string(fields.count) + (fields.count == 1 ? " part)" : " parts)"));
+      return;
+    }
+    if (fields.name.empty()) Error(a, "midlet", a.name + " gives no name for its MIDlet");
+    if (fields.className.empty()) {
+      Error(a, "midlet", a.name + " gives no class for its MIDlet");
+    } else {
+      std::string file = ClassFile(fields.className);
+      if (jarFiles_ && !jarFiles_->count(file))
+        Error(a, "midlet",
+              a.name + " names the class " + QuoteValue(fields.className) +
+                  ", but the JAR holds no " + QuoteValue(file));
+    }
+    CheckIcon(a, fields.icon);
+  }
+
+  void CheckIcon(const TAttribute& a, const std::string& icon) {
+    if (icon.empty() || !jarFiles_) return;
+    std::string file = IconFile(icon);
+    if (jarFiles_->count(file)) return;
+    // Installers take the suite and show an icon of their own.
+    findings_.Warning(file_, a.line, "midlet",
+                      a.name + " names the icon " + QuoteValue(icon) + ", but the JAR holds no " +
+                          QuoteValue(file));
+  }
+
+  void WarnReserved(const TAttribute& a) {
+    std::string message = a.name + " is not an attribute that MIDP 2.0 defines";
+    std::string spelling = DefinedSpelling(a.name);
+    if (!spelling.empty()) message += "; names are case-sensitive, and MIDP 2.0 has " + spelling;
+    findings_.Warning(file_, a.line, "reserved", message);
+  }
+
+  const std::string& file_;
+  const std::set<std::string>* jarFiles_;
+  TFindingList& findings_;
+};
+
+}  // namespace
+
+int64_t MidletNumber(std::string_view name) {
+  if (!StartsWith(name, "MIDlet-") || !IsNumber(name.substr(7))) return 0;
+  return std::stoll(std::string(name.substr(7)));
+}
+
+bool IsDefinedAttribute(std::string_view name) {
+  for (std::string_view defined : kDefinedNames)
+    if (name == defined) return true;
+  return IsNumberedName(name);
+}
+
+std::set<std::string> NamedJarFiles(const TAttributeReader& attributes) {
+  std::set<std::string> files;
+  for (const TAttribute& a : attributes.Attributes()) {
+    if (MidletNumber(a.name) > 0) {
+      TMidletFields fields = MidletFieldsOf(a.value);
+      if (!fields.className.empty()) files.insert(ClassFile(fields.className));
+      if (!fields.icon.empty()) files.insert(IconFile(fields.icon));
+    } else if (a.name == "MIDlet-Icon" && !a.value.empty()) {
+      files.insert(IconFile(a.value));
+    }
+  }
+  return files;
+}
+
+void CheckAttributeValues(const TAttributeReader& attributes, const std::string& file,
+                          const std::set<std::string>* jarFiles, TFindingList& findings) {
+  TValueChecker checker(file, jarFiles, findings);
+  for (const TAttribute& a : attributes.Attributes()) checker.Check(a);
+}
+
+}  // namespace velmaret

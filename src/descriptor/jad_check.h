@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "archive/unzip/un_zip.h"
+#include "descriptor/jad_finding.h"
+
+namespace velmaret {
+
+// What checking one path found, and which files it took.
+struct TSuiteCheck {
+  std::string descriptor;             // the .jad that was checked; empty when there was none
+  std::string jar;                    // the JAR it was checked with, or the one that is missing
+  bool jarFound = false;              // false when the JAR is missing (a finding says so)
+  std::vector<TJadFinding> findings;  // the descriptor's, then the manifest's, then the JAR's
+  int errors = 0;                     // all errors found, also those not kept in findings
+  int warnings = 0;
+};
+
+// Checks a MIDlet suite for what MIDP 2.0 installers refuse or take otherwise than meant, as
+// findings. A .jad (by its name) is checked with the JAR that its MIDlet-Jar-URL names (relative
+// to the .jad's folder; for an absolute URL, the JAR beside it with the same stem); any other
+// path is a JAR, checked with its manifest and the .jad beside it when there is one. The JAR is
+// read through unJar (see TJarContents for what that changes); nothing is written.
+//
+// Checks, by tag: syntax, required, size, identity, signed (override when unsigned), version,
+// midlet, profile, reserved; and jar (the JAR is missing, not a ZIP archive, damaged, or has no
+// manifest), url (the .jad beside a JAR names another JAR) and limit (a file over the reading
+// bound). A file that the check needs and cannot read raises EInOutError whose message names
+// it; so does a folder.
+TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar);
+
+}  // namespace velmaret

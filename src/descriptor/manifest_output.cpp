@@ -1,0 +1,85 @@
+#include "descriptor/manifest_output.h"
+
+#include "descriptor/in_out_error.h"
+#include "platform/paths.h"
+
+namespace velmaret {
+
+namespace {
+
+constexpr char kFolder[] = "META-INF";
+constexpr char kFile[] = "MANIFEST.MF";
+
+}  // namespace
+
+TManifestOutput::TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
+                                 std::string descriptorPath)
+    : unJar_(unJar),
+      watch_(watch),
+      jarPath_(std::move(jarPath)),
+      descriptorPath_(std::move(descriptorPath)) {}
+
+int64_t TManifestOutput::TManifestStream::Write(const void* buffer, int64_t count) {
+  int64_t written = TNullStream32::Write(buffer, count);
+  // After a failed write the descriptor is lost anyway; the rest of the entry is still checked.
+  if (written > 0 && owner_.lines_ && !owner_.writer_->Failed())
+    owner_.lines_->Feed(static_cast<const char*>(buffer), static_cast<size_t>(written));
+  return written;
+}
+
+TStream32* TManifestOutput::OpenEntry(const std::string& path, const std::string&) {
+  const std::string& folder = unJar_.ExtractDir();
+  std::string rest = path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : "";
+  size_t slash = rest.find('/');
+  if (slash != std::string::npos && SameTextAscii(rest.substr(0, slash), kFolder))
+    metaInfSeen_ = true;
+  const bool isManifest = SameTextAscii(rest, std::string(kFolder) + "/" + kFile);
+  watch_.EntryOpened(isManifest);
+  if (!isManifest) return &otherStream_;
+
+  std::string folderName = rest.substr(0, slash), fileName = rest.substr(slash + 1);
+  TRank rank{folderName != kFolder, folderName, fileName != kFile, fileName};
+  if (best_ && rank > *best_) return &otherStream_;  // a better spelling was written already
+  best_ = rank;
+  return StartDescriptor() ? &manifestStream_ : &otherStream_;
+}
+
+bool TManifestOutput::StartDescriptor() {
+  lines_.reset();
+  rules_.reset();
+  if (targetError_) return false;
+  if (!target_) {
+    try {
+      target_ = std::make_unique<TDescriptorTarget>(descriptorPath_, jarPath_);
+    } catch (...) {
+      targetError_ = std::current_exception();
+      return false;
+    }
+    writer_ = std::make_unique<TBufferedWriter>(target_->Handle());
+  } else if (!writer_->Restart()) {
+    return false;
+  }
+  // The archive is open while its entries are decoded: its size is the JAR's.
+  const std::string head =
+      "MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(unJar_.ArchiveSize())) +
+      "\r\nMIDlet-Jar-URL: " + ExtractFileName(jarPath_) + "\r\n";
+  writer_->Write(head.data(), head.size());
+  rules_.emplace(*writer_);
+  lines_.emplace(*rules_);
+  return true;
+}
+
+bool TManifestOutput::CloseEntry(TStream32& stream) {
+  // The end of the manifest ends its last line.
+  if (&stream == &manifestStream_ && lines_) lines_->Finish();
+  return true;
+}
+
+std::unique_ptr<TDescriptorTarget> TManifestOutput::Take() {
+  if (targetError_) std::rethrow_exception(targetError_);
+  if (!writer_->Flush()) RaiseInOutError(writer_->Error(), descriptorPath_);
+  target_->Finish();
+  return std::move(target_);
+}
+
+}  // namespace velmaret

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "archive/streams/entry_output.h"
+#include "archive/unzip/un_zip.h"
+#include "descriptor/descriptor_rules.h"
+#include "descriptor/descriptor_target.h"
+#include "descriptor/manifest_lines.h"
+#include "descriptor/manifest_watch.h"
+#include "platform/buffered_writer.h"
+
+namespace velmaret {
+
+// The component's output while it takes out a JAR's manifest: the manifest's decoded bytes go
+// through the line rules and the descriptor rules straight into the descriptor's file, after
+// its two lines of size and URL; nothing is written below ExtractDir. Every other entry is
+// decoded to nowhere, so that it is checked as it would be as a file.
+//
+// The manifest is the entry whose output path is ExtractDir + META-INF/MANIFEST.MF, its letters
+// in any case. Of several, the one with the exact spelling (folder first) wins, and of equal
+// ones the last, as files written in turn would leave it. Nothing here raises while the
+// component runs: what goes wrong is kept for Take().
+class TManifestOutput : public TEntryOutput {
+ public:
+  TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
+                  std::string descriptorPath);
+
+  TStream32* OpenEntry(const std::string& path, const std::string& storedName) override;
+  bool CloseEntry(TStream32& stream) override;
+
+  // Whether an entry was taken for the manifest.
+  bool Found() const { return best_.has_value(); }
+  // Whether an entry's output path went through a folder META-INF (in any letter case): without
+  // the manifest, files written out would have left that folder behind.
+  bool MetaInfSeen() const { return metaInfSeen_; }
+  // The whole descriptor, its file closed. Raises EInOutError for what went wrong with it.
+  std::unique_ptr<TDescriptorTarget> Take();
+
+ private:
+  // Hands the decoded bytes of the manifest to the line rules.
+  class TManifestStream : public TNullStream32 {
+   public:
+    explicit TManifestStream(TManifestOutput& owner) : owner_(owner) {}
+    int64_t Write(const void* buffer, int64_t count) override;
+
+   private:
+    TManifestOutput& owner_;
+  };
+
+  // Orders spellings of the manifest's path: the exact folder, then the exact file name first.
+  using TRank = std::tuple<bool, std::string, bool, std::string>;
+
+  // Starts the descriptor again for a manifest entry; false when it cannot be written.
+  bool StartDescriptor();
+
+  TUnJar& unJar_;
+  TManifestWatch& watch_;
+  const std::string jarPath_;
+  const std::string descriptorPath_;
+  std::unique_ptr<TDescriptorTarget> target_;
+  std::exception_ptr targetError_;
+  std::unique_ptr<TBufferedWriter> writer_;
+  std::optional<TDescriptorRules> rules_;
+  std::optional<TManifestLines> lines_;
+  TManifestStream manifestStream_{*this};
+  TNullStream32 otherStream_;
+  std::optional<TRank> best_;
+  bool metaInfSeen_ = false;
+};
+
+}  // namespace velmaret

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmaret {
+
+// Writing a file beside another and putting it in the other's place.
+
+// Creates a new file for reading and writing in the folder that folderPart names (empty: the
+// current folder, else ending with "/") under a name of its own, folderPart + prefix + random
+// letters + ".tmp", never an existing file or link (O_EXCL). permissions are the 0777 bits, less
+// the umask as for any new file. Returns the handle and sets path, or -1 with errno set.
+int CreateUniqueFile(const std::string& folderPart, const std::string& prefix, uint32_t permissions,
+                     std::string& path);
+// A file for reading and writing in the temporary folder (TMPDIR, else /tmp) that has no name:
+// it vanishes when closed. -1 with errno set on failure.
+int CreateUnnamedTempFile();
+// Opens an existing file for writing and empties it; a symbolic link is not followed (ELOOP), and
+// anything but a file is refused (EISDIR for a folder, ENXIO otherwise). -1 with errno set.
+int FileOpenToOverwrite(const std::string& path);
+// Sets an open file's permission bits (0777 only).
+bool FileSetPermissions(int fd, uint32_t permissions);
+// Gives from the name to; an existing file named to is replaced in one step (a symbolic link
+// named to is replaced, not followed).
+bool RenameFile(const std::string& from, const std::string& to);
+
+}  // namespace velmaret

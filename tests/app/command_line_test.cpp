@@ -1,0 +1,85 @@
+#include "command_line.h"
+
+#include <QObject>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace test = velmaret::test;
+using velmaret::app::ParseCommandLine;
+using velmaret::app::TCommandLine;
+
+namespace {
+
+TCommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "velmaret");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+// The program of this build, with no display to show a window on.
+std::string Program() {
+  return "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + test::ShellQuote(VELMARET_APP);
+}
+
+}  // namespace
+
+// The program's arguments: what they ask for, and help and version without a window.
+class CommandLineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void argumentsAreOptionsThenPaths();
+  void helpAndVersionNeedNoDisplay();
+  void anUnknownOptionStopsBeforeTheWindow();
+};
+
+void CommandLineTest::argumentsAreOptionsThenPaths() {
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version;
+    std::string unknown;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {{}, false, false, "", {}},
+      {{"b.jar", "dir", "a.txt"}, false, false, "", {"b.jar", "dir", "a.txt"}},
+      {{"a.jar", "--help"}, true, false, "", {"a.jar"}},
+      {{"-h"}, true, false, "", {}},
+      {{"--version", "-x", "-y"}, false, true, "-x", {}},
+      {{"--", "--help", "-"}, false, false, "", {"--help", "-"}},
+      {{"-", "-k", "--", "-k"}, false, false, "-k", {"-", "-k"}},
+  };
+  for (const Case& c : cases) {
+    const TCommandLine line = Parse(c.args);
+    QCOMPARE(line.help, c.help);
+    QCOMPARE(line.version, c.version);
+    QCOMPARE(line.unknownOption, c.unknown);
+    QCOMPARE(line.paths, c.paths);
+  }
+}
+
+void CommandLineTest::helpAndVersionNeedNoDisplay() {
+  const test::CommandResult help = test::RunCommand(Program() + " --help");
+  QCOMPARE(help.exitCode, 0);
+  QCOMPARE(help.out, std::string(velmaret::app::kUsageText));
+  QCOMPARE(help.err, std::string());
+  const test::CommandResult version = test::RunCommand(Program() + " a.jar --version");
+  QCOMPARE(version.exitCode, 0);
+  QCOMPARE(version.out, std::string("velmaret 1.0.0\n"));
+}
+
+void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {
+  // Qt's own options are Qt's; the program's start after them.
+  const test::CommandResult r =
+      test::RunCommand(test::ShellQuote(VELMARET_APP) + " -platform offscreen -k a.jar");
+  QCOMPARE(r.exitCode, 2);
+  QCOMPARE(r.out, std::string());
+  QVERIFY2(
+      r.err.find("velmaret: unknown option '-k'\nTry 'velmaret --help'.\n") != std::string::npos,
+      r.err.c_str());
+}
+
+QTEST_APPLESS_MAIN(CommandLineTest)
+#include "command_line_test.moc"

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace velmaret {
+namespace {
+
+using test::CommandResult;
+using test::RunCommand;
+using test::ShellQuote;
+using test::TempDir;
+
+std::string Cli() { return ShellQuote(test::CliPath()); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A suite whose descriptor has one error (its version) and one warning (an attribute of its
+// own name space); its manifest has a warning of its own.
+void WriteSuite(const std::string& dir, const std::string& stem) {
+  test::Bytes jar = test::ZipBuilder()
+                        .Add("META-INF/MANIFEST.MF",
+                             "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\nMIDlet-Version: 1.0\r\n"
+                             "MIDlet-Vendor: Me\r\nMIDlet-1: Game, , Game\r\n"
+                             "MicroEdition-Profile: MIDP-2.0\r\n"
+                             "MicroEdition-Configuration: CLDC-1.1\r\nMIDlet-Bogus: 1\r\n\r\n",
+                             8)
+                        .Add("Game.class", "\xCA\xFE\xBA\xBE")
+                        .Build();
+  test::WriteFile(dir + "/" + stem + ".jar", jar);
+  test::WriteFile(dir + "/" + stem + ".jad",
+                  "MIDlet-Name: Game\nMIDlet-Version: 1.1\nMIDlet-Vendor: Me\nMIDlet-Jar-URL: " +
+                      stem + ".jar\nMIDlet-Jar-Size: " + std::to_string(jar.size()) +
+                      "\nMIDlet-Touch-Support: true\n");
+}
+
+TEST(CheckCommand, PrintsEachFindingThenASummaryPerFile) {
+  TempDir dir;
+  WriteSuite(dir.Path(), "game");
+  CommandResult run =
+      RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check game.jad game.jar");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{
+                "game.jad:2: error: MIDlet-Version is '1.1' here but '1.0' in the manifest (line "
+                "3) (905 Attribute Mismatch) [identity]",
+                "game.jad:6: warning: MIDlet-Touch-Support is not an attribute that MIDP 2.0 "
+                "defines [reserved]",
+                "game.jar!/META-INF/MANIFEST.MF:8: warning: MIDlet-Bogus is not an attribute that "
+                "MIDP 2.0 defines [reserved]",
+                "game.jad: 1 error, 2 warnings (with game.jar)",
+                // The same suite again: not checked twice.
+                "game.jar: checked above (with game.jad)",
+            }));
+}
+
+TEST(CheckCommand, ExitStatusSaysWhetherThereWereErrors) {
+  TempDir dir;
+  WriteSuite(dir.Path(), "game");
+  std::string jadText = test::ToString(test::ReadFile(dir / "game.jad"));
+  test::WriteFile(dir / "game.jad", jadText.replace(jadText.find("1.1"), 3, "1.0"));
+  CommandResult warnings = RunCommand(Cli() + " check " + ShellQuote(dir / "game.jar"));
+  EXPECT_EQ(warnings.exitCode, 0) << warnings.out;
+  EXPECT_EQ(Lines(warnings.out).back(),
+            dir / "game.jar: 0 errors, 2 warnings (with " + dir / "game.jad)");
+
+  // An unreadable file is said on stderr; the other files are still checked.
+  ::mkdir((dir / "folder.jad").c_str(), 0777);
+  test::WriteFile(dir / "other.jar", "not a zip");
+  CommandResult run = RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() +
+                                 " check missing.jar folder.jad other.jar");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err,
+            "velmaret-cli: missing.jar: File not found\n"
+            "velmaret-cli: folder.jad: is a folder, not a .jad or JAR\n");
+  EXPECT_EQ(Lines(run.out),
+            (std::vector<std::string>{"other.jar:0: error: the file is not a JAR: the archive "
+                                      "reader finds no ZIP archive in it (907 Invalid JAR) [jar]",
+                                      "other.jar: 1 error, 0 warnings (no .jad beside it)"}));
+}
+
+TEST(CheckCommand, UsageErrorsAndHelp) {
+  CommandResult none = RunCommand(Cli() + " check");
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_EQ(none.err,
+            "velmaret-cli: no file given\nTry 'velmaret-cli check --help' for more information.\n");
+  CommandResult option = RunCommand(Cli() + " check --strict x.jad");
+  EXPECT_EQ(option.exitCode, 2);
+  EXPECT_EQ(option.err,
+            "velmaret-cli: unknown option '--strict'\n"
+            "Try 'velmaret-cli check --help' for more information.\n");
+  CommandResult help = RunCommand(Cli() + " check --help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("[tag]"), std::string::npos);
+  CommandResult main = RunCommand(Cli() + " --help");
+  EXPECT_NE(main.out.find("\n  check FILE..."), std::string::npos);
+  // After "--" a name that begins with "-" is a file.
+  CommandResult dash = RunCommand(Cli() + " check -- -x.jad");
+  EXPECT_EQ(dash.exitCode, 2);
+  EXPECT_EQ(dash.err, "velmaret-cli: -x.jad: File not found\n");
+}
+
+// "LINE:tag" for every finding of one file in the output, with ":w" for a warning.
+std::map<std::string, std::vector<std::string>> FindingsByFolder(const std::string& out) {
+  std::map<std::string, std::vector<std::string>> found;
+  for (const std::string& line : Lines(out)) {
+    size_t colon = line.find(".jad:");
+    if (colon == std::string::npos) colon = line.find(".jar!/META-INF/MANIFEST.MF:");
+    if (colon == std::string::npos) colon = line.find(".jar:");
+    size_t lineAt = line.find(':', colon) + 1;
+    size_t severityAt = line.find(": ", lineAt);
+    if (colon == std::string::npos || severityAt == std::string::npos) continue;
+    std::string folder = line.substr(0, line.find('/'));
+    std::string where = line.compare(colon, 6, ".jar!/") == 0 ? "mf:" : "";
+    std::string tag = line.substr(line.rfind('[') + 1);
+    tag.pop_back();
+    bool warning = line.compare(severityAt, 10, ": warning:") == 0;
+    found[folder].push_back(where + line.substr(lineAt, severityAt - lineAt) + ":" + tag +
+                            (warning ? ":w" : ""));
+  }
+  return found;
+}
+
+// The descriptors that each suite's own build tool wrote, with what they truly have: icons
+// and classes that are not in the JAR, a stale size, an unexpanded URL, library JARs that
+// hold no MIDlet, vendor attributes.
+TEST(CheckCommand, TheDescriptorsThatRealToolsWroteGiveTheFindingsTheyHave) {
+  CommandResult real = RunCommand("cd " + ShellQuote(test::FixturePath("real-jars")) + " && " +
+                                  Cli() + " check */*.jad");
+  EXPECT_EQ(real.exitCode, 1) << real.err;
+  EXPECT_EQ(real.err, "");
+  std::map<std::string, std::vector<std::string>> expected = {
+      // Neither file gives MicroEdition-Profile or -Configuration.
+      {"ant141-jtreversi", {"0:required", "0:required"}},
+      // Only the descriptor has MIDlet-Name and -Vendor.
+      {"eclipseme-asteroids", {"mf:0:required", "mf:0:required"}},
+      {"ktoolbar25-bierwuerfel", {"1:midlet:w", "mf:6:midlet:w"}},
+      {"ktoolbar25-procenty", {"1:midlet:w", "mf:3:midlet:w"}},
+      {"sdkmobile-opentty", {"8:midlet:w", "10:reserved:w", "mf:10:midlet:w", "mf:12:reserved:w"}},
+  };
+  EXPECT_EQ(FindingsByFolder(real.out), expected);
+  EXPECT_EQ(Lines(real.out).size(), 19u + 12u);
+
+  CommandResult r2 = RunCommand("cd " + ShellQuote(test::FixturePath("realjars2")) + " && " +
+                                Cli() + " check */*.orig.jad");
+  EXPECT_EQ(r2.exitCode, 1) << r2.err;
+  EXPECT_EQ(r2.err, "");
+  std::map<std::string, std::vector<std::string>> found = FindingsByFolder(r2.out);
+  std::map<std::string, std::vector<std::string>> pinned = {
+      // The one stale descriptor.
+      {"eclipseme-game", {"2:size"}},
+      // Written by a J2ME Polish build that left its variable in, and signed.
+      {"polish-openuat", {"4:jar"}},
+      {"eclipseme-othello-midp", {"3:jar"}},
+      {"ant-nokia-midlet-signer", {"10:syntax:w"}},
+      {"eclipseme-rs2gprs", {"8:profile", "mf:7:profile"}},
+      {"eclipseme-woodman", {"8:midlet"}},
+      {"eclipseme-archangel-j2me", {"0:required"}},
+      {"ktoolbar-midletstore", {"1:midlet:w", "1:override:w", "mf:2:midlet:w"}},
+      {"netbeans-java-lwuit", {"3:reserved:w"}},
+      // Signed, and every attribute it shares with the manifest agrees.
+      {"intellij-jvnmobilegis", {}},
+  };
+  for (const auto& [folder, findings] : pinned) EXPECT_EQ(found[folder], findings) << folder;
+  // No tool wrote a descriptor whose identity differs from its manifest's.
+  for (const auto& [folder, findings] : found)
+    for (const std::string& f : findings)
+      EXPECT_TRUE(f.find(":identity") == std::string::npos &&
+                  f.find(":signed") == std::string::npos)
+          << folder << " " << f;
+}
+
+TEST(CheckCommand, TheDescriptorsThatJadWritesForRealSuitesHaveNoSyntaxSizeOrIdentityFinding) {
+  TempDir dir;
+  std::vector<std::string> jars;
+  for (const char* set : {"real-jars", "realjars2"}) {
+    std::string root = test::FixturePath(set);
+    for (const std::string& relative : test::ListFiles(root)) {
+      if (relative.size() < 4 || relative.compare(relative.size() - 4, 4, ".jar") != 0) continue;
+      // A link in a folder of its own: the descriptor is written there, the fixture stays.
+      std::string folder = std::string(set) + "-" + relative.substr(0, relative.find('/'));
+      ::mkdir((dir / folder).c_str(), 0777);
+      std::string jar = dir / folder + relative.substr(relative.find('/'));
+      ASSERT_EQ(::symlink((root + "/" + relative).c_str(), jar.c_str()), 0);
+      jars.push_back(ShellQuote(jar));
+    }
+  }
+  ASSERT_EQ(jars.size(), 19u + 182u);
+  std::string list;
+  for (const std::string& jar : jars) list += " " + jar;
+  CommandResult written = RunCommand(Cli() + " jad" + list);
+  ASSERT_EQ(written.exitCode, 0) << written.err;
+
+  CommandResult run =
+      RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check */*.jad");
+  EXPECT_EQ(run.err, "");
+  const std::regex summary(": [0-9]+ errors?, [0-9]+ warnings? \\(with ");
+  size_t summaries = 0;
+  for (const std::string& line : Lines(run.out)) {
+    if (std::regex_search(line, summary)) ++summaries;
+    for (const char* tag : {"[syntax]", "[size]", "[identity]"})
+      EXPECT_EQ(line.find(tag), std::string::npos) << line;
+  }
+  EXPECT_EQ(summaries, jars.size());
+}
+
+}  // namespace
+}  // namespace velmaret

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/dos_time.h"
 
@@ -153,7 +155,19 @@ int FileReplace(const std::string& path) {
 }
 
 mode_t CurrentUmask() {
-  // The mask can only be read by setting it; it is put back at once.
+  // Read where the kernel shows it, which changes nothing for other threads creating files.
+  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n > 0) {
+      text[n] = '\0';
+      if (const char* at = std::strstr(text, "\nUmask:"))
+        return static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8)) & 0777;
+    }
+  }
+  // Without /proc the mask can only be read by setting it; it is put back at once.
   mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;

@@ -4,10 +4,11 @@
     fuzz/make_seeds.py OUT FOLDER...
 
 Every file below the folders of at most 1 MiB is an input (uuencoded .uu and base64 .base64
-files decoded first; the .md, .tsv and .txt notes and the .jad descriptors left out). OUT/<target>/ then holds, for
-each target, the inputs that fit it:
+files decoded first; the .md, .tsv and .txt notes left out). OUT/<target>/ then holds, for each
+target, the inputs that fit it:
 
-- fuzz_extract: the files as they are;
+- fuzz_extract: the files as they are, but the .jad descriptors;
+- fuzz_check_suite: the files as they are, the descriptors too;
 - fuzz_detection, fuzz_create_jad: the files behind a first byte of 0 (their option byte);
 - fuzz_unshrink, fuzz_unreduce, fuzz_explode, fuzz_deflate64: the compressed data of every
   entry of the ZIP archives among them that uses the target's method, behind the header the
@@ -24,7 +25,8 @@ import struct
 import sys
 import zipfile
 
-NOTES = (".md", ".tsv", ".txt", ".jad")
+NOTES = (".md", ".tsv", ".txt")
+DESCRIPTORS = (".jad",)
 # Inputs above libFuzzer's default largest input (1 MiB) would only slow every run down.
 MAX_INPUT = 1 << 20
 # Largest declared size the decoder targets' headers can hold (20 bits).
@@ -94,8 +96,11 @@ def main():
             f.write(content)
         written[target] = written.get(target, 0) + 1
 
-    for _, data in inputs(folders):
+    for path, data in inputs(folders):
         if len(data) > MAX_INPUT:
+            continue
+        put("fuzz_check_suite", data)
+        if path.endswith(DESCRIPTORS):
             continue
         put("fuzz_extract", data)
         put("fuzz_detection", b"\0" + data)

@@ -63,7 +63,6 @@ class BenchHost : public TDecodeHost {
   void ProcessMessages() override {}
   bool Cancel() const override { return false; }
   void RaiseDecodeError(int32_t code) override { throw E_RAISE(code, ErrorMessage(code)); }
-  TArcType ArcType() const override { return TArcType::atZip; }
   TDecodeCounters& Counters() override { return counters; }
   TDecodeCounters counters;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # velmaret-cli jad against unzip -p on big JARs: 100,000 entries with the manifest first and
 # again last, and a JAR whose manifest is 100 MB. Prints the median wall time and the peak RSS
-# of each, and of velmaret-cli extract taking out the same manifest (the reader's share).
+# of each, and of velmaret-cli extract taking out the same manifest (the reader's share), and the
+# ratio of each of ours to unzip -p on the same JAR (the goal for jad: at most 0.5). The times are
+# taken around each command alone; the peak RSS comes from one more run under /usr/bin/time.
 #   bench/jad.sh [BUILD_DIR] [RUNS]     (default: a Release build made in build-bench, 5 runs)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,29 +46,47 @@ PY
 # shellcheck source=bench/timed.sh
 source "$root/bench/timed.sh"
 
-# Median of the runs' times and of their peak RSS values.
+# One run's wall time in seconds, taken around the command alone: at these lengths the start of
+# /usr/bin/time would be a good part of every figure.
+wall() {
+  local start end
+  start=${EPOCHREALTIME/[.,]/}
+  "$@" >/dev/null 2>"$work/err" || {
+    cat "$work/err" >&2
+    exit 1
+  }
+  end=${EPOCHREALTIME/[.,]/}
+  echo "$((end - start))e-6"
+}
+
+# Median of the runs' times, and the peak RSS of one more run under /usr/bin/time.
 measure() {
   local label=$1
   shift
-  local times=() rss=()
-  for ((i = 0; i < runs; i++)); do
-    read -r t m < <(timed "$@")
-    times+=("$t")
-    rss+=("$m")
-  done
+  local times=()
+  for ((i = 0; i < runs; i++)); do times+=("$(wall "$@")"); done
   local mt mr
   mt=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
-  mr=$(printf '%s\n' "${rss[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
+  read -r _ mr < <(timed "$@")
   printf '%-44s %8.3f s %10d KB\n' "$label" "$mt" "$mr"
+  last_time=$mt
 }
+
+# ratio LABEL OURS THEIRS: one line with OURS / THEIRS.
+ratio() { awk -v l="$1" -v a="$2" -v b="$3" 'BEGIN { printf "  %-42s %8.2f\n", l, a / b }'; }
 
 echo "runs: $runs; $(ls -l "$work"/*.jar | awk '{printf "%s %d bytes; ", $NF, $5}' | sed "s|$work/||g")"
 printf '%-44s %10s %13s\n' "" "median" "peak RSS"
 for jar in first last bigmanifest; do
   measure "velmaret-cli jad $jar.jar" "$cli" jad "$work/$jar.jar"
+  jad=$last_time
   measure "unzip -p $jar.jar META-INF/MANIFEST.MF" unzip -p "$work/$jar.jar" META-INF/MANIFEST.MF
+  unzip=$last_time
   # The reader's share of the jad time: the same extraction without the descriptor.
   rm -rf "$work/out"
   measure "velmaret-cli extract $jar.jar MANIFEST.MF" "$cli" extract -d "$work/out" \
     "$work/$jar.jar" MANIFEST.MF
+  extract=$last_time
+  ratio "jad / unzip -p" "$jad" "$unzip"
+  ratio "extract / unzip -p" "$extract" "$unzip"
 done

@@ -37,7 +37,6 @@ class FuzzDecodeHost : public TDecodeHost {
     if (code != kBadBlock && code != kStackOverflow && code != kErrorWritingFile) std::abort();
     if (!cancel) throw E_RAISE(code, ErrorMessage(code));
   }
-  TArcType ArcType() const override { return TArcType::atZip; }
   TDecodeCounters& Counters() override { return counters; }
 
   TDecodeCounters counters;

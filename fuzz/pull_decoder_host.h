@@ -34,7 +34,6 @@ class TFuzzHost : public TDecodeHost {
   void ProcessMessages() override {}
   bool Cancel() const override { return false; }
   void RaiseDecodeError(int32_t code) override { throw E_RAISE(code, ErrorMessage(code)); }
-  TArcType ArcType() const override { return TArcType::atZip; }
   TDecodeCounters& Counters() override { return counters; }
 
   TDecodeCounters counters;

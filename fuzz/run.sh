@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs every fuzz target in DIR for SECONDS, side by side; fails on any finding.
-# Seeds: the test archives of tests/data, the shared fixtures and fuzz/seeds/<target>.
+# Seeds: made by fuzz/make_seeds.py from the shared fixtures (legacy, real-jars, peers and
+# realjars2; the .uu and .base64 peers decoded), each target given the inputs that fit it, into a
+# folder outside the repository; then fuzz/seeds/<target> and fuzz/regressions/<target>.
 # Each target runs in a folder of its own with its own TMPDIR; everything is removed at the end
 # except the inputs of findings, which are kept in $VELMARET_FUZZ_ARTIFACTS (default
-# DIR/artifacts) and shown in the log.
+# DIR/artifacts) and shown in the log. A finding, once mended, is kept in the project as
+# fuzz/regressions/<target>/<name>, which the normal test run replays.
 #
 # The limits are set for eight targets sharing two cores: a unit is a timeout only after 120 s
 # (a slow but finite input is not a finding), and 2560 MB of memory, or one allocation of that
@@ -19,10 +22,14 @@ artifacts=$(cd "$artifacts" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-seeds=()
-for d in "$root/tests/data" ${fixtures:+"$fixtures/legacy" "$fixtures/real-jars"}; do
-  [ -d "$d" ] && seeds+=("$d")
+folders=()
+[ -d "$root/tests/data" ] && folders+=("$root/tests/data")
+for d in legacy real-jars peers realjars2; do
+  [ -n "$fixtures" ] && [ -d "$fixtures/$d" ] && folders+=("$fixtures/$d")
 done
+if [ "${#folders[@]}" -gt 0 ]; then
+  python3 "$root/fuzz/make_seeds.py" "$work/seeds" "${folders[@]}" || exit 2
+fi
 
 pids=()
 names=()
@@ -31,11 +38,13 @@ for target in "$dir"/fuzz_*; do
   name=$(basename "$target")
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts" "$work/$name/tmp"
   extra=()
-  [ -d "$root/fuzz/seeds/$name" ] && extra+=("$root/fuzz/seeds/$name")
+  for d in "$work/seeds/$name" "$root/fuzz/seeds/$name" "$root/fuzz/regressions/$name"; do
+    [ -d "$d" ] && extra+=("$d")
+  done
   (cd "$work/$name" && TMPDIR="$work/$name/tmp" exec "$target" -max_total_time="$seconds" \
       -timeout=120 -rss_limit_mb=2560 -malloc_limit_mb=2560 \
       -artifact_prefix="$work/$name/artifacts/" -print_final_stats=1 \
-      "$work/$name/corpus" "${extra[@]}" "${seeds[@]}" >"$work/$name/log" 2>&1) &
+      "$work/$name/corpus" "${extra[@]}" >"$work/$name/log" 2>&1) &
   pids+=($!)
   names+=("$name")
 done
@@ -64,7 +73,8 @@ for i in "${!pids[@]}"; do
   tail -n 60 "$work/$name/log"
   for file in $found; do
     cp "$file" "$artifacts/$name-$(basename "$file")"
-    echo "input kept as $artifacts/$name-$(basename "$file") ($(stat -c %s "$file") bytes):"
+    echo "input kept as $artifacts/$name-$(basename "$file") ($(stat -c %s "$file") bytes);" \
+      "once mended, keep it as fuzz/regressions/$name/$(basename "$file"):"
     head -c 4096 "$file" | base64
   done
 done

@@ -72,7 +72,6 @@ class THeaderTypeState {
     for (THeaderType m : members) Include(m);
   }
   constexpr void Include(THeaderType m) { bits_ |= Bit(m); }
-  constexpr void Exclude(THeaderType m) { bits_ &= static_cast<uint8_t>(~Bit(m)); }
   constexpr bool Contains(THeaderType m) const { return (bits_ & Bit(m)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr void Clear() { bits_ = 0; }

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/dos_time.h"
 
@@ -13,7 +15,7 @@ namespace velmaret {
 
 int LastError() { return errno; }
 
-int FileOpen(const std::string& path, uint32_t mode) {
+int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity) {
   int flags = O_CLOEXEC;
   if ((mode & 0xFFFF) == fmCreate) {
     flags |= O_RDWR | O_CREAT | O_TRUNC;
@@ -37,7 +39,16 @@ int FileOpen(const std::string& path, uint32_t mode) {
     errno = error;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The flag changes nothing for a regular file's reads and writes; a device's must block again.
+  if (S_ISCHR(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (identity) {
+    identity->regular = S_ISREG(st.st_mode);
+    identity->device = static_cast<uint64_t>(st.st_dev);
+    identity->inode = static_cast<uint64_t>(st.st_ino);
+    identity->size = static_cast<int64_t>(st.st_size);
+    identity->modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    identity->changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+  }
   return fd;
 }
 
@@ -120,15 +131,61 @@ int32_t FileGetAttr(const std::string& path) {
   return attr;
 }
 
-bool FileSetAttr(const std::string& path, uint32_t attributes) {
+int FileReplace(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISCHR(st.st_mode)) {
+      int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+      if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+      }
+      return fd;
+    }
+    if (S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return -1;
+    }
+    // A file that could not be opened for writing is not replaced either.
+    if (S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0) return -1;
+    if (::unlink(path.c_str()) != 0) return -1;
+  }
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+mode_t CurrentUmask() {
+  // Read where the kernel shows it, which changes nothing for other threads creating files.
+  int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char text[4096];
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n > 0) {
+      text[n] = '\0';
+      if (const char* at = std::strstr(text, "\nUmask:"))
+        return static_cast<mode_t>(std::strtoul(at + 7, nullptr, 8)) & 0777;
+    }
+  }
+  // Without /proc the mask can only be read by setting it; it is put back at once.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+bool FileSetAttr(int fd, uint32_t attributes) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return false;
+  // Only files get attributes: a device opened as output keeps its own.
+  if (!S_ISREG(st.st_mode)) return true;
   mode_t mode = st.st_mode & 0777;
   uint32_t unixMode = attributes >> 16;
-  if (unixMode & S_IFMT) mode = unixMode & 0777;
+  // A regular file's stored permission bits, less the umask. An entry of another type (a link,
+  // a device, a folder) has been written as a regular file and keeps the mode it was created with.
+  if (S_ISREG(unixMode & S_IFMT)) mode = unixMode & 0777 & ~CurrentUmask();
   if (attributes & faReadOnly) mode &= ~static_cast<mode_t>(0222);
   if (mode == (st.st_mode & 07777)) return true;
-  return ::chmod(path.c_str(), mode) == 0;
+  return ::fchmod(fd, mode) == 0;
 }
 
 bool FileSetNormal(const std::string& path) {
@@ -147,6 +204,8 @@ bool FileSetDate(int fd, uint32_t dosDateTime) {
   times[1].tv_nsec = 0;
   return ::futimens(fd, times) == 0;
 }
+
+bool IsNoRoomError(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 bool IsSameFile(const std::string& path, int handle) {
   struct stat named {};

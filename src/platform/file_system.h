@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -27,9 +29,30 @@ constexpr uint32_t faArchive = 0x20;
 // All functions leave errno as the failing system call set it; LastError() returns it.
 int LastError();
 
+// What tells a file's contents apart from what they were at another open: the same device, inode
+// and size, and the same times of the last change of the data and of the inode (the inode time
+// moves with every write, and nobody can set it back).
+struct TFileIdentity {
+  bool regular = false;  // a regular file, not a device
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = -1;
+  int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
+};
+
+// Creates path as a new, empty file open for reading and writing in place of what is there: an
+// existing file or symbolic link is removed first, and the new file is made with O_EXCL and
+// O_NOFOLLOW, so a planted link of any kind (hard or symbolic) is replaced, never written
+// through. An existing file that may not be written is kept and the call fails, as does a folder
+// in the way; a character device (such as /dev/null) is opened as it is. A descriptor or -1.
+int FileReplace(const std::string& path);
+
 // Opens by mode; returns a file descriptor or -1. Never raises. Only files and character devices
-// are opened: folders (EISDIR), named pipes and sockets (EINVAL) are refused.
-int FileOpen(const std::string& path, uint32_t mode);
+// are opened: folders (EISDIR), named pipes and sockets (EINVAL) are refused. With identity, the
+// opened file's identity is stored there.
+int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity = nullptr);
 int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
 // Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
 int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset);
@@ -51,13 +74,21 @@ bool ForceDirectories(const std::string& path);
 // DOS-style attributes of a path (faDirectory, faReadOnly when the owner may not write, faArchive
 // for files), or -1 when they cannot be read.
 int32_t FileGetAttr(const std::string& path);
-// Applies stored attributes: a Unix mode in the high 16 bits gives the permission bits (0777 only),
-// and bit 0 (read-only) removes the write permission bits. Other DOS bits have no effect.
-bool FileSetAttr(const std::string& path, uint32_t attributes);
+// Applies stored attributes to an open regular file: a Unix mode of a regular file in the high 16
+// bits gives the permission bits (0777 only, less the umask); a mode of another type leaves the
+// mode the file was created with (0666 less the umask). Bit 0 (read-only) removes the write
+// permission bits. Other DOS bits have no effect. Anything but a regular file is left alone.
+bool FileSetAttr(int fd, uint32_t attributes);
+// The process's file-creation mask.
+mode_t CurrentUmask();
 // Gives a read-only file back its owner's write permission.
 bool FileSetNormal(const std::string& path);
 // Sets the last-write time from a DOS date-time taken as local time; false when it is invalid.
 bool FileSetDate(int fd, uint32_t dosDateTime);
+
+// Whether a write that failed with this errno failed for want of room: the disk or the quota is
+// full (ENOSPC, EDQUOT) or the file may grow no further (EFBIG, the file-size limit).
+bool IsNoRoomError(int error);
 
 // Whether path names the file that is open as handle (the same device and inode).
 bool IsSameFile(const std::string& path, int handle);

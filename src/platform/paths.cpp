@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <climits>
+
 namespace velmaret {
 
 std::string ExtractFilePath(const std::string& path) {
@@ -42,6 +44,19 @@ std::string AsciiUpper(std::string text) {
 
 bool SameTextAscii(const std::string& a, const std::string& b) {
   return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+}
+
+bool FitsPathLimits(const std::string& path) {
+  if (path.size() >= PATH_MAX) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end - start > NAME_MAX) return false;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return true;
 }
 
 }  // namespace velmaret

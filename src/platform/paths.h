@@ -19,5 +19,8 @@ std::string ExtractFileDir(const std::string& path);
 std::string AsciiLower(std::string text);
 std::string AsciiUpper(std::string text);
 bool SameTextAscii(const std::string& a, const std::string& b);
+// Whether the platform can name path: no part longer than NAME_MAX (255) bytes and the whole
+// shorter than PATH_MAX.
+bool FitsPathLimits(const std::string& path);
 
 }  // namespace velmaret

@@ -288,6 +288,14 @@ const FailureCase kFailures[] = {
        return d / "game.jar";
      },
      0, "File fails CRC check"},
+    {"ManifestLargerThanItHolds",
+     [](const TempDir& d) {
+       ZipEntry manifest = TextEntry("META-INF/MANIFEST.MF", kManifest, 8);
+       manifest.uncompressedSize = 0xFFFFFFF0;
+       test::WriteFile(d / "game.jar", ZipBuilder().Add(manifest).Build());
+       return d / "game.jar";
+     },
+     0, "File fails CRC check"},
     {"JarNamedLikeItsDescriptor",
      [](const TempDir& d) {
        test::WriteFile(d / "game.jad", GameJar());

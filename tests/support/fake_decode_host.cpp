@@ -6,6 +6,7 @@
 
 #include "archive/component_types.h"
 #include "archive/error_codes.h"
+#include "platform/file_system.h"
 
 namespace velmaret::test {
 
@@ -47,7 +48,7 @@ int64_t FakeDecodeHost::WriteBlock(TStream32*& out, const uint8_t* buffer, bool 
   int64_t n = out && count > 0 ? out->Write(buffer, count) : 0;
   writes.push_back({count, n, decipher, crcKind});
   if (n < count) {
-    if (out && out->LastWriteError() == ENOSPC) {
+    if (out && IsNoRoomError(out->LastWriteError())) {
       extractedCount = 0;
       RaiseDecodeError(kDiskFull);
     } else {

@@ -60,7 +60,6 @@ class FakeDecodeHost : public TDecodeHost {
   void ProcessMessages() override;
   bool Cancel() const override { return cancel; }
   void RaiseDecodeError(int32_t code) override;
-  TArcType ArcType() const override { return arcType; }
   TDecodeCounters& Counters() override { return counters; }
 
   // Sets the counters as the entry extraction does before a decoder runs: the run total, what is
@@ -73,7 +72,6 @@ class FakeDecodeHost : public TDecodeHost {
 
   // --- what the test sets
   bool cancel = false;
-  TArcType arcType = TArcType::atZip;
   TDecodeCounters counters;
   int32_t extractedCount = 1;  // set to 0 by a full disk, lowered by a short write
   // Run inside ReportProgress and ProcessMessages; exceptions from onProgress are swallowed.

@@ -151,6 +151,58 @@ std::string FixturePath(const std::string& relative) {
   return std::string(VELMARET_FIXTURES) + "/" + relative;
 }
 
+Bytes ReadFixture(const std::string& path) {
+  Bytes raw = ReadFile(path);
+  auto endsWith = [&](const std::string& tail) {
+    return path.size() >= tail.size() &&
+           path.compare(path.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  Bytes out;
+  if (endsWith(".base64")) {
+    static const std::string kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    uint32_t bits = 0;
+    int count = 0;
+    for (uint8_t c : raw) {
+      size_t v = kAlphabet.find(static_cast<char>(c));
+      if (c == '=' || v == std::string::npos) continue;
+      bits = bits << 6 | static_cast<uint32_t>(v);
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        out.push_back(static_cast<uint8_t>(bits >> count));
+      }
+    }
+    return out;
+  }
+  if (!endsWith(".uu")) return raw;
+  // Lines after "begin ...": a length character, then four characters for every three bytes.
+  std::string text = ToString(raw);
+  size_t at = text.find("begin ");
+  at = at == std::string::npos ? text.size() : text.find('\n', at);
+  while (at != std::string::npos && at + 1 < text.size()) {
+    size_t end = text.find('\n', at + 1);
+    std::string line =
+        text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    at = end;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "end") break;
+    if (line.empty()) continue;
+    auto value = [](char c) { return static_cast<uint32_t>((c - 32) & 63); };
+    size_t length = value(line[0]);
+    Bytes bytes;
+    for (size_t i = 1; i < line.size() && bytes.size() < length; i += 4) {
+      uint32_t group = 0;
+      for (size_t k = 0; k < 4; ++k)
+        group = group << 6 | (i + k < line.size() ? value(line[i + k]) : 0);
+      for (int k = 2; k >= 0; --k) bytes.push_back(static_cast<uint8_t>(group >> (8 * k)));
+    }
+    bytes.resize(std::min(bytes.size(), length));
+    out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
 std::string CliPath() { return VELMARET_CLI; }
 
 uint32_t Crc32Of(const Bytes& data) {

@@ -51,6 +51,9 @@ int RunAsOrdinaryUser(const std::function<int()>& body);
 
 // A path below the shared fixtures folder.
 std::string FixturePath(const std::string& relative);
+// The bytes of a fixture file: a uuencoded (.uu) or base64 (.base64) file decoded, any other as
+// it is.
+Bytes ReadFixture(const std::string& path);
 // The velmaret-cli program of this build.
 std::string CliPath();
 

@@ -26,7 +26,7 @@ bool IsUnreadKind(TArcType t) {
 
 }  // namespace
 
-bool TCustomDClass::OpenArchive(std::unique_ptr<TStream32>& stream) {
+bool TCustomDClass::OpenArchive(std::unique_ptr<TFileStream32>& stream) {
   if (archiveFile_.empty()) {
     ReportError("", "", archiveFile_, kFileNotFound);
     return false;
@@ -39,15 +39,17 @@ bool TCustomDClass::OpenArchive(std::unique_ptr<TStream32>& stream) {
     ReportError("", "", archiveFile_, kErrorOpeningFile);
     return false;
   }
+  ReuseArchiveBytes(*file);
   archiveSize_ = file->Size();
   stream = std::move(file);
   return true;
 }
 
 int32_t TCustomDClass::Extract() {
-  std::unique_ptr<TStream32> stream;
+  std::unique_ptr<TFileStream32> stream;
   if (!OpenArchive(stream)) return 0;
   Run(stream.get());
+  if (stream) KeepArchiveBytes(*stream);
   return extractedCount_;
 }
 

@@ -49,7 +49,7 @@ class TCustomDClass : public TZipCommon {
 
  private:
   // Opens the archive for a run; false when the run cannot start.
-  bool OpenArchive(std::unique_ptr<TStream32>& stream);
+  bool OpenArchive(std::unique_ptr<TFileStream32>& stream);
   void Run(TStream32* stream);
 };
 

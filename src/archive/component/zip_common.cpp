@@ -1,7 +1,5 @@
 #include "archive/component/zip_common.h"
 
-#include <cerrno>
-
 #include "archive/decoders/crc32.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -14,25 +12,46 @@ TZipCommon::TZipCommon(TComponent* owner) : TComponent(owner) {}
 TZipCommon::~TZipCommon() = default;
 
 void TZipCommon::SetArchiveFile(const std::string& value) {
-  if (!FileExists(value)) {
-    arcType_ = TArcType::atNA;
-    archiveFile_.clear();
-    return;
-  }
-  archiveFile_ = value;
+  // A file that opens exists: only a failed open needs a look at what the name stands for.
   TFileStream32 stream(value, fmOpenRead | fmShareDenyNone);
   if (stream.Handle() < 0) {
     arcType_ = TArcType::atNA;
+    archiveBytes_ = TArchiveBytes();
+    if (FileExists(value))
+      archiveFile_ = value;
+    else
+      archiveFile_.clear();
     return;
   }
+  archiveFile_ = value;
+  ReuseArchiveBytes(stream);
   arcType_ = DetectArcType(&stream);
+  KeepArchiveBytes(stream);
   if (IsRecognised(arcType_)) PrepareVolumeNaming();
 }
 
 void TZipCommon::SetArcType(TArcType) {
   if (archiveFile_.empty()) return;
   TFileStream32 stream(archiveFile_, fmOpenRead | fmShareDenyWrite);
-  arcType_ = stream.Handle() < 0 ? TArcType::atFileOpenErr : DetectArcType(&stream);
+  if (stream.Handle() < 0) {
+    arcType_ = TArcType::atFileOpenErr;
+    archiveBytes_ = TArchiveBytes();
+    return;
+  }
+  ReuseArchiveBytes(stream);
+  arcType_ = DetectArcType(&stream);
+  KeepArchiveBytes(stream);
+}
+
+void TZipCommon::ReuseArchiveBytes(TFileStream32& stream) {
+  if (stream.Identity().regular && stream.Identity() == archiveBytes_.identity)
+    stream.AdoptReadBlocks(std::move(archiveBytes_.blocks));
+  archiveBytes_ = TArchiveBytes();
+}
+
+void TZipCommon::KeepArchiveBytes(TFileStream32& stream) {
+  archiveBytes_.identity = stream.Identity();
+  archiveBytes_.blocks = stream.TakeReadBlocks();
 }
 
 void TZipCommon::SetExtractDir(const std::string& value) {
@@ -50,30 +69,18 @@ void TZipCommon::SetCancel(bool value) {
 
 void TZipCommon::ReportError(const std::string& fileName, const std::string& extendedMsg,
                              const std::string& volumeId, int32_t code) {
-  clock_.Pause();
+  TClockPause pause(clock_);
   if (cancel_) code = kUserCanceled;
-  try {
-    if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
-  } catch (...) {
-    clock_.Resume();
-    throw;
-  }
-  clock_.Resume();
+  if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
 }
 
 void TZipCommon::RaiseError(const std::string& fileName, const std::string& extendedMsg,
                             const std::string& volumeId, int32_t code) {
-  clock_.Pause();
+  TClockPause pause(clock_);
   if (cancel_) code = kUserCanceled;
-  try {
-    if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
-    // The handler may have set Cancel: then nothing is raised.
-    if (!cancel_) throw E_RAISE(code, ErrorMessage(code));
-  } catch (...) {
-    clock_.Resume();
-    throw;
-  }
-  clock_.Resume();
+  if (OnError) OnError(this, fileName, extendedMsg, volumeId, code);
+  // The handler may have set Cancel: then nothing is raised.
+  if (!cancel_) throw E_RAISE(code, ErrorMessage(code));
 }
 
 void TZipCommon::RaiseDecodeError(int32_t code) { RaiseError(currentFile_, "", "0", code); }
@@ -111,8 +118,6 @@ int64_t TZipCommon::ReadBlock(TStream32& stream, uint8_t* buffer, bool /*deciphe
   } catch (const EReadError&) {
     n = 0;
   }
-  // Deciphering belongs to the entry-decryption subsystem, which this build does not have:
-  // enciphered entries never reach the decoders.
   if (crcKind == kCrc32 && n > 0)
     counters_.RunningCrc32 = UpdateCrc32(counters_.RunningCrc32, buffer, n);
   return n;
@@ -121,8 +126,9 @@ int64_t TZipCommon::ReadBlock(TStream32& stream, uint8_t* buffer, bool /*deciphe
 int64_t TZipCommon::WriteBlock(TStream32*& out, const uint8_t* buffer, bool /*decipher*/,
                                int crcKind, int64_t count, bool updateCrc) {
   int64_t written = out && count > 0 ? out->Write(buffer, count) : 0;
+  if (written > 0) entryWritten_ += static_cast<uint64_t>(written);
   if (written < count) {
-    if (out && out->LastWriteError() == ENOSPC) {
+    if (out && IsNoRoomError(out->LastWriteError())) {
       extractedCount_ = 0;
       RaiseError(archiveFile_, currentFile_, "0", kDiskFull);
     } else {

@@ -20,6 +20,14 @@ class TArcDetection;
 // The first layer of the archive component: archive name and type, entry lists, target folder
 // and options, events, error reporting, cancel flag, progress step, elapsed-time clock and the
 // per-run counters; it also carries out the block reads and writes of the decoders.
+//
+// The reader has neither entry decryption nor volume handling. Enciphered entries are never
+// deciphered: the password step (TestEncryptionHeader) fails, so they are skipped and fail their
+// check; masked records and names are used as read; the decipher argument of ReadBlock and
+// WriteBlock has nothing to do. No further volume is opened: of a split archive only the volume
+// assigned is read, and a spanned archive is not read. The interface still names what those two
+// would use, and it is kept for them: Passwords, PasswordAttempts, OnGetPassword, OnNextVolume,
+// OnGetZipFirstDisk, OnGetZipLastDisk, OnGetZipNextDisk (and TTempFileStream in streams/).
 class TZipCommon : public TComponent, public TDecodeHost {
  public:
   explicit TZipCommon(TComponent* owner);
@@ -29,7 +37,7 @@ class TZipCommon : public TComponent, public TDecodeHost {
   virtual std::string ArchiveFile() const { return archiveFile_; }
   // Stores the name and detects the archive type.
   virtual void SetArchiveFile(const std::string& value);
-  TArcType ArcType() const override { return arcType_; }
+  TArcType ArcType() const { return arcType_; }
   // Runs detection again on the stored name; the value given is not used.
   virtual void SetArcType(TArcType value);
 
@@ -91,7 +99,6 @@ class TZipCommon : public TComponent, public TDecodeHost {
   // The entry being extracted: flags, method and full sizes.
   const TEntryInfo& EntryInfo() const { return entry_; }
   int32_t ExtractedCount() const { return extractedCount_; }
-  const TElapsedClock& Clock() const { return clock_; }
 
   // Detection on an open stream positioned anywhere; a missing stream gives atNA.
   TArcType DetectArcType(TStream32* stream);
@@ -127,6 +134,11 @@ class TZipCommon : public TComponent, public TDecodeHost {
   virtual void BuildOutputPath(const std::string& name);
   // Runs after a recognised detection through ArchiveFile.
   void PrepareVolumeNaming();
+  // What was read of the archive file is kept between the operations that open it (detection,
+  // the run) with the file's identity, so that the next one over the same unchanged file reads
+  // only what it has not read yet. No file stays open.
+  void ReuseArchiveBytes(TFileStream32& stream);
+  void KeepArchiveBytes(TFileStream32& stream);
 
   // Properties
   std::string archiveFile_;
@@ -144,6 +156,11 @@ class TZipCommon : public TComponent, public TDecodeHost {
   int32_t zipCmntBufSize_ = 0;
 
   // Detection state
+  struct TArchiveBytes {
+    TFileIdentity identity;
+    std::vector<TReadBlock> blocks;
+  };
+  TArchiveBytes archiveBytes_;
   int64_t archiveSize_ = 0;
   std::array<uint8_t, 512> tarHeader_{};
   int32_t volumeCounter_ = 0;
@@ -160,6 +177,7 @@ class TZipCommon : public TComponent, public TDecodeHost {
   uint8_t lastByFile_ = 0;
   uint8_t lastByArchive_ = 0;
   TDecodeCounters counters_;
+  uint64_t entryWritten_ = 0;  // bytes WriteBlock wrote for the entry being decoded
   TEntryInfo entry_;
   TElapsedClock clock_;
 };

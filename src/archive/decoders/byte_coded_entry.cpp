@@ -37,6 +37,9 @@ void DecodeByteCodedEntry(TDecodeHost& host, TStream32& archive, TStream32*& out
     RunDecoder(*layer, entry.Method);
   } catch (const E_RAISE& e) {
     if (showRaised) showRaised(e.Message());
+    // After a full disk nothing more is written: the buffer in hand is dropped, and the full
+    // disk stays reported once.
+    if (e.Code == kDiskFull) return;
   } catch (...) {
     layer->FlushOutput();
     throw;

@@ -43,7 +43,6 @@ class TDecodeHost {
   // Reports code for the current output file and raises E_RAISE with its message, unless the run
   // is cancelled (then it only reports and returns).
   virtual void RaiseDecodeError(int32_t code) = 0;
-  virtual TArcType ArcType() const = 0;
   virtual TDecodeCounters& Counters() = 0;
 };
 

@@ -4,11 +4,8 @@
 
 namespace velmaret {
 
-TDecompressStream::TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits)
-    : source_(&source),
-      sourcePosition_(source.Position()),
-      input_(new uint8_t[kInputBufferSize]),
-      encryptionKind_(encryptionKind) {
+TDecompressStream::TDecompressStream(TStream32& source, int windowBits)
+    : source_(&source), sourcePosition_(source.Position()), input_(new uint8_t[kInputBufferSize]) {
   stream_.next_in = input_.get();
   stream_.avail_in = 0;
   initStatus_ = TDecompressStream::InitInflater(windowBits);
@@ -24,12 +21,6 @@ TDecompressStream::~TDecompressStream() {
 }
 
 int TDecompressStream::InitInflater(int windowBits) { return inflateInit2(&stream_, windowBits); }
-
-int TDecompressStream::ResetInflater() {
-  if (!initialised_) return initStatus_;
-  endReached_ = false;
-  return inflateReset(&stream_);
-}
 
 int TDecompressStream::EndInflater() {
   if (!initialised_) return Z_OK;
@@ -57,8 +48,6 @@ int64_t TDecompressStream::ReadChunk(uint8_t* buffer, int64_t inSize, int64_t co
       stream_.next_in = input_.get();
       stream_.avail_in = static_cast<uInt>(n);
       sourcePosition_ = source_->Position();
-      // Deciphering (encryptionKind_ != 0) belongs to the entry-decryption subsystem, which
-      // this build does not have: enciphered entries never reach the decoders.
     }
     status = inflate(&stream_, Z_NO_FLUSH);
     if (status == Z_STREAM_END) {

@@ -19,7 +19,7 @@ class TDecompressStream : public TStream32 {
 
   // windowBits < 0 selects raw deflate data with a window of 2^-windowBits bytes. A failed
   // initialisation makes every ReadChunk answer its status.
-  TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits);
+  TDecompressStream(TStream32& source, int windowBits);
   ~TDecompressStream() override;
   TDecompressStream(const TDecompressStream&) = delete;
   TDecompressStream& operator=(const TDecompressStream&) = delete;
@@ -44,13 +44,10 @@ class TDecompressStream : public TStream32 {
 
   bool EndReached() const { return endReached_; }
   uint64_t TotalIn() const { return stream_.total_in; }
-  uint64_t TotalOut() const { return stream_.total_out; }
   // Bytes the last ReadChunk produced, also when it answered a failure status.
   int64_t LastChunkProduced() const { return lastProduced_; }
-  uint8_t EncryptionKind() const { return encryptionKind_; }
 
  protected:
-  virtual int ResetInflater();
   virtual int EndInflater();
   virtual int InitInflater(int windowBits);
 
@@ -58,7 +55,6 @@ class TDecompressStream : public TStream32 {
   TStream32* source_;
   int64_t sourcePosition_;  // where the source stood after its last read
   std::unique_ptr<uint8_t[]> input_;
-  uint8_t encryptionKind_;
   z_stream stream_{};
   int initStatus_ = Z_OK;
   bool initialised_ = false;

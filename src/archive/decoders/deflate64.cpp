@@ -226,10 +226,9 @@ int TInflate64::Codes(const TCodeTable& literalTable, const TCodeTable& distance
   const unsigned distanceBits = static_cast<unsigned>(distanceTable.bits);
   int status;
 
+  // The window write leaves the bit buffer alone, so r need not be handed back and forth.
   auto flush = [&]() {
-    in_.bits = r;
     const bool ok = in_.FlushWindow(kWindowSize);
-    r = in_.bits;
     fill = 0;
     stop = in_.StopIndex();
     return ok;
@@ -292,32 +291,15 @@ int TInflate64::Codes(const TCodeTable& literalTable, const TCodeTable& distance
       len = room > 0 ? static_cast<size_t>(room) : 0;
       tooLong = true;
     }
-    size_t from = (fill - distance) & (kWindowSize - 1);
-    status = kDecodeOk;
-    while (len > 0) {
-      size_t k = kWindowSize - std::max(from, fill);
-      if (k > len) k = len;
-      CopyMatch(window + fill, window + from, k, from < fill && fill - from < k);
-      len -= k;
-      fill += k;
-      from = (from + k) & (kWindowSize - 1);
-      if (fill == kWindowSize) {
-        if (in_.Cancelled()) {
-          fill = 0;  // dropped
-          status = kDecodeCancelled;
-          break;
-        }
-        if (!flush()) {
-          status = kDecodeWriteFailed;
-          break;
-        }
-        // A cancel taken up by the write ends the match: the rest of it is not produced.
-        if (in_.Cancelled()) {
-          status = kDecodeCancelled;
-          break;
-        }
+    status = CopyWindowMatch<kWindowSize>(window, fill, distance, len, [&] {
+      if (in_.Cancelled()) {
+        fill = 0;  // dropped
+        return kDecodeCancelled;
       }
-    }
+      if (!flush()) return kDecodeWriteFailed;
+      // A cancel taken up by the write ends the match: the rest of it is not produced.
+      return in_.Cancelled() ? kDecodeCancelled : kDecodeOk;
+    });
     if (status != kDecodeOk) break;
     if (tooLong) {
       status = kDecodeInvalidData;

@@ -69,10 +69,9 @@ int DecodeLoop(TPullInput& in, const TCodeTable& literalTable, const TCodeTable&
   int32_t left = static_cast<int32_t>(static_cast<uint32_t>(in.Entry().UncompressedSize));
   int status = kDecodeOk;
 
+  // The window write leaves the bit buffer alone, so r need not be handed back and forth.
   auto flush = [&]() {
-    in.bits = r;
     const bool ok = in.FlushWindow(kWindowSize);
-    r = in.bits;
     fill = 0;
     return ok;
   };
@@ -141,19 +140,8 @@ int DecodeLoop(TPullInput& in, const TCodeTable& literalTable, const TCodeTable&
 
     // The window starts zeroed and is circular, so a distance reaching before the entry's first
     // byte copies zeros until the first window is written, and the window as it stands after.
-    size_t from = (fill - distance) & (kWindowSize - 1);
-    while (len > 0) {
-      size_t k = kWindowSize - std::max(from, fill);
-      if (k > len) k = len;
-      CopyMatch(window + fill, window + from, k, from < fill && fill - from < k);
-      len -= k;
-      fill += k;
-      from = (from + k) & (kWindowSize - 1);
-      if (fill == kWindowSize && !flush()) {
-        status = kDecodeWriteFailed;
-        break;
-      }
-    }
+    status = CopyWindowMatch<kWindowSize>(window, fill, distance, len,
+                                          [&] { return flush() ? kDecodeOk : kDecodeWriteFailed; });
     if (status != kDecodeOk) break;
   }
 

@@ -17,6 +17,7 @@ namespace {
 // before the chunk and are copied through the window, which cost about a sixth of the speed.
 constexpr int64_t kInputPiece = TDecompressStream::kInputBufferSize;
 constexpr int64_t kChunk = kInflateChunk;
+constexpr int64_t kStep = 32768;
 
 }  // namespace
 
@@ -30,8 +31,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
   const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
 
-  // Deciphering is not part of this build, so the stream is never given an encryption kind.
-  TDecompressStream stream(archive, 0, windowBits);
+  TDecompressStream stream(archive, windowBits);
   stream.SetInputLimit(compressedSize);
   int64_t inSize = std::min(compressedSize, kInputPiece);
   int64_t want = std::min(uncompressedSize, kChunk);
@@ -39,40 +39,79 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   // Small entries, the many in a JAR, get a buffer of their own size.
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<int64_t>(want, 1)]);
 
+  // Progress is reported, and RunRemaining and UncompressedLeft moved, in the steps a decode in
+  // chunks of kStep bytes takes: one step for each kStep bytes of a chunk (the last one the
+  // rest), with the same figures and in the same order, whatever size the chunks are decoded and
+  // written in. Steps whose bytes were not written (a failed write) move the counters without a
+  // report, as such a chunk would. Between steps the cancel flag is looked at and pending window
+  // messages run, as between chunks; false when a cancel ended the steps.
+  auto steps = [&](int64_t bytes, int64_t written) {
+    for (int64_t done = 0; done < bytes;) {
+      if (done > 0) {
+        if (host.Cancel()) return false;
+        host.ProcessMessages();
+      }
+      const int64_t n = std::min(kStep, bytes - done);
+      counters.RunRemaining -= n;
+      counters.UncompressedLeft -= n;
+      if (done < written)
+        host.ReportProgress(counters.TotalUncompressed, uncompressedSize,
+                            uncompressedSize - counters.UncompressedLeft);
+      done += n;
+    }
+    return true;
+  };
+  // The end of decoding: the rest of the entry is charged at once and reported.
+  auto charge = [&](int64_t rest) {
+    counters.RunRemaining -= rest;
+    counters.UncompressedLeft -= rest;
+    counters.CompressedLeft = 0;
+    host.ReportProgress(counters.TotalUncompressed, uncompressedSize,
+                        uncompressedSize - counters.UncompressedLeft);
+  };
+
   // left counts the bytes not yet decoded: a chunk cut short by the end of the stream is followed
   // by one more that finds the end, and the rest of the entry is charged exactly once.
   while (left > 0 && !host.Cancel()) {
     host.ProcessMessages();
-    int64_t got = 0;
-    try {
-      got = stream.ReadChunk(buffer.get(), inSize, want);
-      if (got > 0) {
-        // Counted before the write: a chunk whose write fails has still been processed.
-        counters.RunRemaining -= got;
-        counters.UncompressedLeft -= got;
-        if (host.WriteBlock(out, buffer.get(), false, kCrc32, got, true) == 0)
-          host.RaiseDecodeError(kErrorWritingFile);
-      } else {
-        // Stream end, or a failure (damaged data, input used up). Whatever this chunk decoded
-        // before the failure is written, so a damaged entry keeps every byte that could be
-        // decoded; the rest of the entry is charged at once. (A multi-volume archive would go on
-        // in its next volume here, but no further volume can be opened.)
-        const int64_t part = std::min(stream.LastChunkProduced(), left);
-        counters.RunRemaining -= left;
-        counters.UncompressedLeft -= left;
-        counters.CompressedLeft = 0;
-        if (part > 0 && host.WriteBlock(out, buffer.get(), false, kCrc32, part, true) == 0)
-          host.RaiseDecodeError(kErrorWritingFile);
+    const int64_t got = stream.ReadChunk(buffer.get(), inSize, want);
+    // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
+    // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
+    // multi-volume archive would go on in its next volume here, but no further volume can be
+    // opened.)
+    const int64_t produced = got > 0 ? got : std::min(stream.LastChunkProduced(), left);
+    int64_t written = 0;
+    bool full = false;
+    if (produced > 0) {
+      // A write that raises (a full disk) tells what it wrote by how far the output moved.
+      const int64_t before = out ? out->Position() : -1;
+      try {
+        written = host.WriteBlock(out, buffer.get(), false, kCrc32, produced, true);
+        if (written == 0) host.RaiseDecodeError(kErrorWritingFile);
+      } catch (const EWriteError&) {
+        throw;
+      } catch (const E_RAISE& e) {
+        full = e.Code == kDiskFull;
+        const int64_t after = full && before >= 0 ? out->Position() : -1;
+        if (full) written = after >= before ? std::min(after - before, produced) : 0;
+      } catch (...) {
+        // A failed write has been reported through the error event; the entry's end check
+        // tells the outcome.
       }
-      host.ReportProgress(counters.TotalUncompressed, uncompressedSize,
-                          uncompressedSize - counters.UncompressedLeft);
-    } catch (const EWriteError&) {
-      throw;
-    } catch (...) {
-      // A failed write has been reported through the error event; decoding goes on, and the
-      // entry's CRC check tells the outcome.
     }
-    if (got <= 0) break;
+    if (full) {
+      // Nothing more would fit: decoding ends at the first full-disk write, which has been
+      // reported once, and the steps that were written are followed by the rest of the entry.
+      const int64_t whole = written / kStep * kStep;
+      if (steps(whole, whole)) charge(left - whole);
+      break;
+    }
+    if (got <= 0) {
+      const int64_t whole = produced / kStep * kStep;
+      if (steps(whole, written)) charge(left - whole);
+      break;
+    }
+    if (!steps(got, written)) break;
     left -= got;
     inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
     want = std::min(left, kChunk);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -62,16 +63,15 @@ class TPullInput {
   void DumpBits(unsigned n) { bits.Dump(n); }
   // The next input byte, bypassing the bit buffer; 0 and overrun set past the data.
   uint8_t NextByte();
-  // Writes the first n bytes of the window; true when all were written.
+  // Writes the first n bytes of the window; true when all were written. The bit buffer is not
+  // touched.
   bool FlushWindow(size_t n);
 
-  bool Exhausted() const { return exhausted_; }
   bool ByteOverrun() const { return byteOverrun_; }
   bool Cancelled() const { return cancel_; }
   int64_t UncompressedLeft() const { return uncompressedLeft_; }
   const TEntryInfo& Entry() const { return entry_; }
   uint8_t* Window() { return window_.get(); }
-  size_t WindowSize() const { return windowSize_; }
   // Window index at which the output reaches the entry's declared size (at most the window
   // size): no decoder writes beyond that size.
   size_t StopIndex() const {
@@ -122,6 +122,28 @@ inline void CopyMatch(uint8_t* to, const uint8_t* from, size_t len, bool overlap
   } else {
     while (len--) *to++ = *from++;
   }
+}
+
+// Copies a match of len bytes that starts distance bytes back in a circular window of kWindowSize
+// bytes (a power of two), at fill. Each time the window fills, full() decides: kDecodeOk goes on
+// (it has written the window and set fill to 0), any other status ends the copy with that status.
+template <size_t kWindowSize, class Full>
+inline int CopyWindowMatch(uint8_t* window, size_t& fill, size_t distance, size_t len,
+                           Full&& full) {
+  size_t from = (fill - distance) & (kWindowSize - 1);
+  while (len > 0) {
+    size_t k = kWindowSize - std::max(from, fill);
+    if (k > len) k = len;
+    CopyMatch(window + fill, window + from, k, from < fill && fill - from < k);
+    len -= k;
+    fill += k;
+    from = (from + k) & (kWindowSize - 1);
+    if (fill == kWindowSize) {
+      const int status = full();
+      if (status != kDecodeOk) return status;
+    }
+  }
+  return kDecodeOk;
 }
 
 // Looks a symbol up in a table set (tableBase B; complement for codes stored bit-inverted).

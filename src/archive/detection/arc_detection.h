@@ -11,14 +11,6 @@
 
 namespace velmaret {
 
-// Reads up to count bytes at pos. A position that cannot be reached reads nothing, so a failed
-// seek shows as a short read and never as a read somewhere else.
-inline int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count) {
-  if (pos < 0 || count <= 0 || stream.Seek(pos, soFromBeginning) != pos) return 0;
-  int64_t n = stream.Read(buffer, count);
-  return n < 0 ? 0 : n;
-}
-
 // Detaches a stream's read notification for the lifetime of the object, so detection and the
 // end-of-archive search report no progress.
 class TReadNotificationPause {

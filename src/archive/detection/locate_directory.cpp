@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/detection/arc_detection.h"
+#include "archive/records/record_reads.h"
 
 namespace velmaret {
 
@@ -46,8 +47,7 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   if (i < 1) return 0;
 
   dir_.FoundHeaders = {THeaderType::htEnding};
-  // Masked records would be unmasked by the decryption subsystem, which this build lacks: their
-  // bytes are used as read.
+  // Masked records are used as read.
   dir_.Locator.ClearSignature();
   dir_.EndRecord64.ClearSignature();
   bool hasLocator = false;
@@ -87,14 +87,9 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   const int64_t retry = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
 
   auto readCentral = [&](int64_t at) {
-    dir_.CentralHeader.Clear();
-    return ReadAt(stream, at, dir_.CentralHeader.data(), TCentralHeader::kSize) ==
-           static_cast<int64_t>(TCentralHeader::kSize);
+    return ReadRecordAt(stream, at, dir_.CentralHeader) == TCentralHeader::kSize;
   };
-  auto isCentral = [&] {
-    return CheckSignature(dir_.CentralHeader.Signature(), TSignatureKind::Central).type ==
-           THeaderType::htCentral;
-  };
+  auto isCentral = [&] { return IsCentralHeader(dir_.CentralHeader); };
 
   if (!readCentral(d)) {
     if (form26) return 0;
@@ -119,11 +114,7 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   if (found) {
     dir_.FoundHeaders.Include(THeaderType::htCentral);
     const uint32_t localPos = dir_.CentralHeader.LocalHeaderOffset() + dir_.OffsetCorrection;
-    dir_.LocalHeader.Clear();
-    if (ReadAt(stream, localPos, dir_.LocalHeader.data(), TLocalHeader::kSize) ==
-            static_cast<int64_t>(TLocalHeader::kSize) &&
-        CheckSignature(dir_.LocalHeader.Signature(), TSignatureKind::Local).type ==
-            THeaderType::htLocal)
+    if (ReadLocalHeader(stream, localPos, dir_.LocalHeader))
       dir_.FoundHeaders.Include(THeaderType::htLocal);
     return d;
   }

@@ -19,6 +19,10 @@ struct TEntryRecord {
   uint32_t Crc32 = 0;
   uint64_t CompressedSize = 0;
   uint64_t UncompressedSize = 0;
+  // Where the name that selection saw was read (in the central header, or in the local header
+  // in the scan), so that a report can name an entry whose local header is gone.
+  int64_t NamePosition = -1;
+  uint16_t NameLength = 0;
 };
 
 // The entries of one run, in directory order (file order in the scan), each with a copy of its

@@ -19,6 +19,10 @@ inline uint64_t Le64(const uint8_t* p) {
 inline void PutLe32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// A size or offset from its 32-bit header field and the high part (bits 32..47) of the extra field.
+inline uint64_t Join(uint16_t high, uint32_t low) {
+  return (static_cast<uint64_t>(high) << 32) | low;
+}
 
 // Signatures, as little-endian 32-bit values.
 constexpr uint32_t kLocalHeaderSig = 0x04034B50;
@@ -30,6 +34,18 @@ constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 constexpr uint32_t kZip64EndRecordSig = 0x06064B50;
 constexpr uint32_t kSpanningMarkerSig = 0x08074B50;
 
+// General-purpose flags.
+constexpr uint16_t kEncipheredFlag = 0x0001;
+constexpr uint16_t kDataDescriptorFlag = 0x0008;  // CRC and sizes follow the data
+constexpr uint16_t kStrongEncryptionFlag = 0x0040;
+constexpr uint16_t kUtf8NameFlag = 0x0800;
+
+// Extra-field block IDs.
+constexpr uint16_t kZip64Block = 0x0001;
+constexpr uint16_t kStrongEncryptionBlock = 0x0017;
+constexpr uint16_t kSize64Block = 0x0064;
+constexpr uint16_t kAesBlock = 0x9901;
+
 enum class TSignatureKind { Local, Central, End };
 
 struct TSignatureCheck {
@@ -39,7 +55,26 @@ struct TSignatureCheck {
 
 // Classifies a signature for the record kind expected: the plain, masked and variant forms
 // (second byte 4B/4C/4D/4E, or 5B/5C for the 26-byte end record).
-TSignatureCheck CheckSignature(uint32_t value, TSignatureKind kind);
+inline TSignatureCheck CheckSignature(uint32_t value, TSignatureKind kind) {
+  const auto second = static_cast<uint8_t>(value >> 8);
+  if ((value & 0xFF) != 0x50) return {};
+  const auto tail = static_cast<uint16_t>(value >> 16);
+  switch (kind) {
+    case TSignatureKind::Local:
+      if (tail == 0x0403 && second >= 0x4B && second <= 0x4E)
+        return {THeaderType::htLocal, second == 0x4C || second == 0x4E};
+      break;
+    case TSignatureKind::Central:
+      if (tail == 0x0201 && second >= 0x4B && second <= 0x4E)
+        return {THeaderType::htCentral, second == 0x4C || second == 0x4E};
+      break;
+    case TSignatureKind::End:
+      if (tail == 0x0605 && (second == 0x4B || second == 0x4C || second == 0x5B || second == 0x5C))
+        return {THeaderType::htEnding, second == 0x4C || second == 0x5C};
+      break;
+  }
+  return {};
+}
 
 // A record kept as the bytes read from the file, with its fields read on demand.
 template <size_t N>
@@ -86,6 +121,13 @@ struct TCentralHeader : TRecord<46> {
   void SetLocalHeaderOffset(uint32_t offset) { PutLe32(bytes.data() + 42, offset); }
 };
 
+inline bool IsLocalHeader(const TLocalHeader& header) {
+  return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
+}
+inline bool IsCentralHeader(const TCentralHeader& header) {
+  return CheckSignature(header.Signature(), TSignatureKind::Central).type == THeaderType::htCentral;
+}
+
 // End-of-central-directory record, 22 bytes.
 struct TEndRecord : TRecord<22> {
   uint16_t ThisDisk() const { return U16(4); }
@@ -109,6 +151,7 @@ struct TZip64Locator : TRecord<20> {
 
 // Zip64 end-of-directory record, 56-byte fixed part.
 struct TZip64EndRecord : TRecord<56> {
+  uint64_t TotalEntries() const { return U64(32); }
   uint64_t DirectorySize() const { return U64(40); }
   uint64_t DirectoryOffset() const { return U64(48); }
 };
@@ -123,7 +166,7 @@ struct TExtraFieldInfo {
   std::array<uint8_t, 14> StrongEncryption{};
   // Block header and up to 7 data bytes of an AES block (0x9901).
   std::array<uint8_t, 11> Aes{};
-  bool HasAes() const { return Le16(Aes.data()) == 0x9901; }
+  bool HasAes() const { return Le16(Aes.data()) == kAesBlock; }
   uint8_t AesStrength() const { return Aes[8]; }
   uint16_t AesMethod() const { return Le16(Aes.data() + 9); }
 };

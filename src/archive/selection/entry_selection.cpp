@@ -10,7 +10,7 @@ namespace velmaret {
 
 namespace {
 
-// This test runs once per entry of the directory, so it works on views of the name and
+// The selection runs once per entry of the directory, so it works on views of the name and
 // allocates nothing on its common paths.
 
 // Character classes, looked up once per character.
@@ -70,78 +70,114 @@ std::string_view FileNamePartOf(std::string_view path) {
 
 bool HasDot(std::string_view text) { return text.find('.') != std::string_view::npos; }
 
-// What one look at a mask tells: whether it needs the matcher (wildcards, or a zero character,
-// which only the end of a name matches), whether it has a "." and a folder separator.
-struct MaskFacts {
-  bool needsMatcher = false;
-  bool hasDot = false;
-  bool hasSeparator = false;
-};
-
-MaskFacts FactsOf(std::string_view mask) {
-  uint8_t classes = 0;
-  for (char c : mask) classes |= ClassOf(c);
-  return {(classes & kMatcher) != 0, (classes & kDot) != 0, (classes & kSeparator) != 0};
-}
-
-// MatchNameToMask of name (with "." appended when withDot) against mask. A mask without "*" or
-// "?" compiles to literals only, which match exactly the texts equal to it without regard to
-// ASCII case; that case is compared directly, lengths first, without compiling.
-bool MatchSpec(std::string_view name, bool withDot, std::string_view mask, bool needsMatcher) {
-  if (mask.empty()) return false;
-  if (needsMatcher) return TInternalMask(mask).Matches(name, withDot);
-  if (mask.back() == '.' && !withDot && !HasDot(name)) withDot = true;
-  if (name.size() + (withDot ? 1 : 0) != mask.size()) return false;
-  if (withDot && mask.back() != '.') return false;
-  return SameText(name, mask.substr(0, name.size()));
-}
-
-bool MatchSpec(std::string_view name, bool withDot, std::string_view mask) {
-  return MatchSpec(name, withDot, mask, FactsOf(mask).needsMatcher);
-}
-
 }  // namespace
 
-bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,
-                     const TStrings& excludeSpec,
-                     const std::function<void(const std::string&)>& onExclude) {
+void TEntrySelection::TMask::Prepare(const std::string& mask) {
+  text = mask;
+  uint8_t classes = 0;
+  for (char c : mask) classes |= ClassOf(c);
+  hasDot = (classes & kDot) != 0;
+  folderLength = (classes & kSeparator) ? FolderPartOf(mask).size() : 0;
+  // Wildcards, or a zero character, which only the end of a name matches, need the matcher.
+  matcher.reset((classes & kMatcher) ? new TInternalMask(mask) : nullptr);
+}
+
+bool TEntrySelection::TMask::MaySelect(std::string_view name) const {
+  // Such a spec of L characters selects the name when it equals the name, or the file-name part
+  // when that has L characters, or L - 1 of them and the spec ends with "." (the file-name part
+  // then being the spec without it). Each way the name ends as the spec does, or without its
+  // ".", unless the file-name part is empty and the spec is "." alone.
+  const size_t length = text.size();
+  if (name.size() + 1 < length) return false;
+  const char last = UpperAscii(name.back());
+  if (last == UpperAscii(text.back())) return true;
+  return text.back() == '.' && (length == 1 || last == UpperAscii(text[length - 2]));
+}
+
+// MatchNameToMask of name (with "." appended when withDot) against the mask. A mask without "*"
+// or "?" compiles to literals only, which match exactly the texts equal to it without regard to
+// ASCII case; that case is compared directly, lengths first.
+bool TEntrySelection::Matches(std::string_view name, bool withDot, const TMask& mask) {
+  const std::string& text = mask.text;
+  if (text.empty()) return false;
+  if (mask.matcher) return mask.matcher->Matches(name, withDot);
+  if (name.size() != text.size() && name.size() + 1 != text.size()) return false;
+  if (text.back() == '.' && !withDot && !HasDot(name)) withDot = true;
+  if (name.size() + (withDot ? 1 : 0) != text.size()) return false;
+  if (withDot && text.back() != '.') return false;
+  return SameText(name, std::string_view(text).substr(0, name.size()));
+}
+
+bool TEntrySelection::Current(const TStrings& fileSpec, const TStrings& excludeSpec) const {
+  if (fileSpec.size() != specs_.size() || excludeSpec.size() != excludes_.size()) return false;
+  for (size_t i = 0; i < fileSpec.size(); ++i)
+    if (fileSpec[i] != specs_[i].text) return false;
+  for (size_t i = 0; i < excludeSpec.size(); ++i)
+    if (excludeSpec[i] != excludes_[i].text) return false;
+  return true;
+}
+
+void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeSpec) {
+  specs_.resize(fileSpec.size());
+  for (size_t i = 0; i < fileSpec.size(); ++i) specs_[i].Prepare(fileSpec[i]);
+  excludes_.resize(excludeSpec.size());
+  for (size_t i = 0; i < excludeSpec.size(); ++i) excludes_[i].Prepare(excludeSpec[i]);
+}
+
+bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,
+                               const TStrings& excludeSpec,
+                               const std::function<void(const std::string&)>& onExclude) {
   if (name.empty()) return false;
+  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
+  recheck_ = false;
   // The working name carries over from one file spec to the next: the exclusion masks see
   // it as the previous pass left it (file-name part, "." appended).
   std::string_view working = name;
   bool workingDot = false;
-  for (size_t i = 0; i < fileSpec.size(); ++i) {
-    if (fileSpec[i].empty()) continue;
-    for (const std::string& mask : excludeSpec) {
-      if (MatchSpec(working, workingDot, mask)) {
+  for (size_t i = 0; i < specs_.size(); ++i) {
+    TMask& spec = specs_[i];
+    if (spec.text.empty()) continue;
+    // Without exclusion masks nothing of this pass is seen by the next one, so a spec that can
+    // not select the name is passed over at once (one that would change gets its "." below).
+    if (excludes_.empty() && recurseDirs && spec.hasDot && spec.folderLength == 0 &&
+        !spec.matcher && !spec.MaySelect(name))
+      continue;
+    for (const TMask& mask : excludes_) {
+      if (Matches(working, workingDot, mask)) {
+        recheck_ = true;
         if (onExclude) onExclude(std::string(working) + (workingDot ? "." : ""));
         return false;
       }
     }
-    std::string& spec = fileSpec[i];
-    if (SameText(spec, name)) return true;
+    if (SameText(spec.text, name)) return true;
     working = name;
     workingDot = false;
-    MaskFacts facts = FactsOf(spec);
-    const std::string_view specDir = facts.hasSeparator ? FolderPartOf(spec) : std::string_view();
+    const std::string_view specDir = std::string_view(spec.text).substr(0, spec.folderLength);
     if (!recurseDirs) {
       if (!SameFolder(FolderPartOf(name), specDir)) continue;
     } else if (specDir.empty()) {
       // A file spec without folder matches the file-name part in any folder.
       working = FileNamePartOf(working);
     }
-    if (MatchSpec(working, false, spec, facts.needsMatcher)) return true;
+    if (Matches(working, false, spec)) return true;
     // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the
     // file spec keeps its dot in the list. With nothing appended the answer stays the same.
     bool changed = false;
     if (!HasDot(working)) changed = workingDot = true;
-    if (!facts.hasDot) {
-      spec.push_back('.');
+    if (!spec.hasDot) {
+      fileSpec[i].push_back('.');
+      spec.Prepare(fileSpec[i]);
       changed = true;
     }
-    if (changed && MatchSpec(working, workingDot, spec, facts.needsMatcher)) return true;
+    if (changed && Matches(working, workingDot, spec)) return true;
   }
   return false;
+}
+
+bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,
+                     const TStrings& excludeSpec,
+                     const std::function<void(const std::string&)>& onExclude) {
+  return TEntrySelection().Selected(name, fileSpec, recurseDirs, excludeSpec, onExclude);
 }
 
 bool MatchNameToMask(const std::string& name, const std::string& mask) {

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/component_types.h"
+#include "archive/selection/internal_mask.h"
 
 namespace velmaret {
 
@@ -13,6 +17,40 @@ namespace velmaret {
 bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,
                      const TStrings& excludeSpec,
                      const std::function<void(const std::string&)>& onExclude);
+
+// IsEntrySelected for the many names of one directory: what it learns of each file spec and
+// exclusion mask (whether it needs the matcher, its compiled form, its folder part, its ".") is
+// kept while the lists stay as they are, so most names cost a few comparisons. It answers, and
+// changes fileSpec, exactly as IsEntrySelected, as long as the caller says when other code may
+// have changed the lists since the last name.
+class TEntrySelection {
+ public:
+  bool Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,
+                const TStrings& excludeSpec,
+                const std::function<void(const std::string&)>& onExclude);
+  // The lists are compared with what was learnt at the next name (after an event handler ran,
+  // say, which may have set them). Hearing of an exclusion does this by itself.
+  void ListsMayHaveChanged() { recheck_ = true; }
+
+ private:
+  struct TMask {
+    std::string text;
+    bool hasDot = false;
+    size_t folderLength = 0;                 // of the folder part, when the text has a separator
+    std::unique_ptr<TInternalMask> matcher;  // for wildcards; null: compared as literals
+    void Prepare(const std::string& mask);
+    // For a literal file spec with a "." and without folder, tested on file-name parts: false
+    // when it cannot select the name, whose last character rules out every way it could.
+    bool MaySelect(std::string_view name) const;
+  };
+  static bool Matches(std::string_view name, bool withDot, const TMask& mask);
+  bool Current(const TStrings& fileSpec, const TStrings& excludeSpec) const;
+  void Prepare(const TStrings& fileSpec, const TStrings& excludeSpec);
+
+  std::vector<TMask> specs_;
+  std::vector<TMask> excludes_;
+  bool recheck_ = true;
+};
 
 // Matches one name against one wildcard mask ("*" and "?", ASCII letters without case).
 bool MatchNameToMask(const std::string& name, const std::string& mask);

@@ -47,36 +47,81 @@ int64_t TStream32::CopyFromStream(TStream32& source, int64_t count) {
   return copied;
 }
 
+int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count) {
+  if (pos < 0 || count <= 0 || stream.Seek(pos, soFromBeginning) != pos) return 0;
+  int64_t n = stream.Read(buffer, count);
+  return n < 0 ? 0 : n;
+}
+
 THandleStream32::THandleStream32(int handle) : handle_(handle) {
   // A handle that cannot seek (or none) starts at 0.
   position_ = std::max<int64_t>(FileSeek(handle_, 0, soFromCurrent), 0);
 }
 
+THandleStream32::THandleStream32(int handle, int64_t position, int64_t knownSize)
+    : handle_(handle), position_(position), knownSize_(knownSize) {}
+
 THandleStream32::~THandleStream32() { handle_ = -1; }
+
+const TReadBlock* THandleStream32::BlockAt(int64_t pos) const {
+  for (const TReadBlock& block : blocks_)
+    if (pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size()))
+      return &block;
+  return nullptr;
+}
 
 int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   if (handle_ < 0 || count <= 0) return 0;
+  if (knownSize_ >= 0) count = std::min(count, std::max<int64_t>(knownSize_ - position_, 0));
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
-  if (position_ >= readAheadStart_ && position_ < readAheadStart_ + readAheadLength_) {
-    done = std::min(count, readAheadStart_ + readAheadLength_ - position_);
-    std::memcpy(out, readAhead_.data() + (position_ - readAheadStart_), static_cast<size_t>(done));
-    position_ += done;
-    if (done == count) return done;
+  while (done < count) {
+    const TReadBlock* block = BlockAt(position_);
+    if (!block) break;
+    const int64_t n = std::min(
+        count - done, block->start + static_cast<int64_t>(block->bytes.size()) - position_);
+    std::memcpy(out + done, block->bytes.data() + (position_ - block->start),
+                static_cast<size_t>(n));
+    done += n;
+    position_ += n;
   }
-  int64_t rest = count - done;
+  const int64_t rest = count - done;
+  if (rest == 0) return done;
   if (rest >= kReadAhead) {
-    int64_t n = FileRead(handle_, out + done, rest, position_);
+    const int64_t n = FileRead(handle_, out + done, rest, position_);
     position_ += n;
     return done + n;
   }
-  readAhead_.resize(kReadAhead);
-  readAheadStart_ = position_;
-  readAheadLength_ = FileRead(handle_, readAhead_.data(), kReadAhead, position_);
-  int64_t n = std::min(rest, readAheadLength_);
-  std::memcpy(out + done, readAhead_.data(), static_cast<size_t>(n));
+  // A new block: in the place of the one that ends here when reading goes on from it (so reading
+  // straight through uses one buffer), else of the oldest when there are enough.
+  TReadBlock block;
+  auto reused = std::find_if(blocks_.begin(), blocks_.end(), [this](const TReadBlock& b) {
+    return b.start + static_cast<int64_t>(b.bytes.size()) == position_;
+  });
+  if (reused == blocks_.end() && blocks_.size() == kMaxBlocks) reused = blocks_.begin();
+  if (reused != blocks_.end()) {
+    block = std::move(*reused);
+    blocks_.erase(reused);
+  }
+  // The rest of a file whose size is known is read as one block when it is at most twice a
+  // block: a small archive is read whole, with one read.
+  int64_t want = kReadAhead;
+  if (knownSize_ >= 0 && knownSize_ - position_ <= 2 * kReadAhead) want = knownSize_ - position_;
+  block.start = position_;
+  block.bytes.resize(static_cast<size_t>(want));
+  block.bytes.resize(static_cast<size_t>(FileRead(handle_, block.bytes.data(), want, position_)));
+  const int64_t n = std::min(rest, static_cast<int64_t>(block.bytes.size()));
+  std::memcpy(out + done, block.bytes.data(), static_cast<size_t>(n));
   position_ += n;
+  if (!block.bytes.empty()) blocks_.push_back(std::move(block));
   return done + n;
+}
+
+std::vector<TReadBlock> THandleStream32::TakeReadBlocks() { return std::move(blocks_); }
+
+void THandleStream32::AdoptReadBlocks(std::vector<TReadBlock> blocks) {
+  blocks_ = std::move(blocks);
+  if (blocks_.size() > kMaxBlocks) blocks_.erase(blocks_.begin(), blocks_.end() - kMaxBlocks);
 }
 
 int64_t THandleStream32::Read(void* buffer, int64_t count) {
@@ -90,7 +135,8 @@ int64_t THandleStream32::Read(void* buffer, int64_t count) {
 
 int64_t THandleStream32::Write(const void* buffer, int64_t count) {
   if (handle_ < 0 || count <= 0) return 0;
-  readAheadLength_ = 0;
+  blocks_.clear();
+  knownSize_ = -1;
   errno = 0;
   int64_t n = FileWrite(handle_, buffer, count, position_);
   lastWriteError_ = n < count ? (errno ? errno : EIO) : 0;
@@ -104,7 +150,7 @@ int64_t THandleStream32::Seek(int64_t offset, int origin) {
   if (origin == soFromCurrent) {
     base = position_;
   } else if (origin == soFromEnd) {
-    base = FileSize(handle_);
+    base = knownSize_ >= 0 ? knownSize_ : FileSize(handle_);
     if (base < 0) return -1;
   } else if (origin != soFromBeginning) {
     return -1;
@@ -117,15 +163,29 @@ int64_t THandleStream32::Seek(int64_t offset, int origin) {
 }
 
 void THandleStream32::SetSize(int64_t size) {
-  readAheadLength_ = 0;
+  blocks_.clear();
+  knownSize_ = -1;
   if (!FileTruncate(handle_, size)) throw EStreamError("Stream size cannot be set");
   Seek(size, soFromBeginning);
 }
 
-TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode)
-    : THandleStream32(FileOpen(fileName, mode)) {
-  openError_ = handle_ < 0 ? LastError() : 0;
+TFileStream32::TOpened TFileStream32::Open(const std::string& fileName, uint32_t mode) {
+  TOpened opened;
+  opened.handle = FileOpen(fileName, mode, &opened.identity);
+  opened.error = opened.handle < 0 ? LastError() : 0;
+  opened.readOnlyFile = opened.handle >= 0 && opened.identity.regular &&
+                        (mode & 0xFFFF) != fmCreate && (mode & 3) == fmOpenRead;
+  return opened;
 }
+
+TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode)
+    : TFileStream32(Open(fileName, mode)) {}
+
+// A file just opened stands at its start.
+TFileStream32::TFileStream32(const TOpened& opened)
+    : THandleStream32(opened.handle, 0, opened.readOnlyFile ? opened.identity.size : -1),
+      openError_(opened.error),
+      identity_(opened.identity) {}
 
 TFileStream32::~TFileStream32() {
   if (handle_ >= 0) FileClose(handle_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/file_system.h"
 
 namespace velmaret {
 
@@ -36,9 +37,7 @@ class TStream32 {
   // Moves the position (origin soFromBeginning, soFromCurrent or soFromEnd) and returns the new
   // position, or -1 when the position cannot be set (it then stays where it was).
   virtual int64_t Seek(int64_t offset, int origin) = 0;
-  int32_t Seek32(int32_t offset, int origin) { return static_cast<int32_t>(Seek(offset, origin)); }
   virtual void SetSize(int64_t size);
-  void SetSize32(int32_t size) { SetSize(static_cast<int64_t>(size)); }
   virtual int64_t CopyFromStream(TStream32& source, int64_t count);
   // errno of the last failed write (0 when the last write succeeded or the stream cannot tell).
   virtual int LastWriteError() const { return 0; }
@@ -54,10 +53,22 @@ class TStream32 {
   std::function<void(TStream32&)> OnStreamRead;
 };
 
-// A stream over a file descriptor. Small reads are served from a read-ahead buffer, so walking
-// many small records costs one system call per buffer, not one per record. The stream starts at
-// the handle's current offset; from then on it reads and writes at its own position, so the
-// handle's offset is left where it was.
+// Reads up to count bytes at pos. A position that cannot be reached reads nothing, so a failed
+// seek shows as a short read and never as a read somewhere else.
+int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
+
+// Bytes of a file that a stream read, from start on.
+struct TReadBlock {
+  int64_t start = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// A stream over a file descriptor. Small reads are served from read-ahead blocks of 64 KiB (the
+// last four read; the rest of a file of known size, when it is at most 128 KiB, as one block), so
+// walking many small records, or going back to the start of a file after its end, costs one
+// system call per block, not one per record. The stream starts at the handle's current offset;
+// from then on it reads and writes at its own position, so the handle's offset is left where it
+// was.
 class THandleStream32 : public TStream32 {
  public:
   explicit THandleStream32(int handle);
@@ -73,7 +84,15 @@ class THandleStream32 : public TStream32 {
   void SetSize(int64_t size) override;
   int LastWriteError() const override { return lastWriteError_; }
 
+  // Hands out the blocks read so far, and takes over those of another stream over the same file
+  // unchanged, so that what one stream read the next need not read again.
+  std::vector<TReadBlock> TakeReadBlocks();
+  void AdoptReadBlocks(std::vector<TReadBlock> blocks);
+
  protected:
+  // A handle known to stand at position; knownSize is the file's size when the stream treats the
+  // file as it was when opened (-1: the size is asked for whenever it is needed).
+  THandleStream32(int handle, int64_t position, int64_t knownSize);
   int64_t ReadFromHandle(void* buffer, int64_t count);
   int handle_;
   int64_t position_ = 0;
@@ -81,26 +100,41 @@ class THandleStream32 : public TStream32 {
 
  private:
   static constexpr int64_t kReadAhead = 65536;
-  std::vector<uint8_t> readAhead_;
-  int64_t readAheadStart_ = 0;
-  int64_t readAheadLength_ = 0;
+  static constexpr size_t kMaxBlocks = 4;
+  const TReadBlock* BlockAt(int64_t pos) const;
+  std::vector<TReadBlock> blocks_;  // oldest first
+  int64_t knownSize_ = -1;
 };
 
 // A handle stream that opens or creates a file by name (see the open modes of file_system.h) and
-// closes it when freed. A failed open leaves Handle() at -1; nothing is raised.
+// closes it when freed. A failed open leaves Handle() at -1; nothing is raised. A regular file
+// opened for reading only is read as it was when opened: its size is the one it had then, and
+// nothing is read beyond it.
 class TFileStream32 : public THandleStream32 {
  public:
   TFileStream32(const std::string& fileName, uint32_t mode);
   ~TFileStream32() override;
   // errno of the failed open, 0 when it succeeded.
   int OpenError() const { return openError_; }
+  // The opened file's identity (its size -1 when the open failed).
+  const TFileIdentity& Identity() const { return identity_; }
 
  private:
+  struct TOpened {
+    int handle = -1;
+    int error = 0;
+    TFileIdentity identity;
+    bool readOnlyFile = false;
+  };
+  static TOpened Open(const std::string& fileName, uint32_t mode);
+  explicit TFileStream32(const TOpened& opened);
   int openError_ = 0;
+  TFileIdentity identity_;
 };
 
 // A file stream that lowers a run's count of bytes still to read and notifies after every read
-// while that count is above 0.
+// while that count is above 0. The interface names it for the further volumes of a split archive;
+// nothing here opens one (see TZipCommon).
 class TTempFileStream : public TFileStream32 {
  public:
   TTempFileStream(int64_t& runRemaining, uint32_t mode, const std::string& path);

@@ -27,8 +27,9 @@ uint64_t EncryptionOverhead(uint8_t kind, uint8_t aesStrength) {
 
 }  // namespace
 
-void TUnZip::DecodeEntry(TStream32& stream) {
+bool TUnZip::DecodeEntry(TStream32& stream) {
   counters_.RunningCrc32 = 0xFFFFFFFF;
+  entryWritten_ = 0;
   if (entryEnciphered_) {
     uint64_t overhead = EncryptionOverhead(dir_.EncryptionKind, dir_.Extra.AesStrength());
     entry_.CompressedSize = entry_.CompressedSize > overhead ? entry_.CompressedSize - overhead : 0;
@@ -40,12 +41,12 @@ void TUnZip::DecodeEntry(TStream32& stream) {
 
   TStream32* out = output_;
   if (method >= kShrunk && method <= kReducedLast) {
-    // These show their own E_RAISE and then write what is left of their output buffer; an
-    // E_RAISE of that last write is not shown and ends the entry.
+    // These show their own E_RAISE and then write what is left of their output buffer (not
+    // after a full disk); an E_RAISE of that last write is not shown and ends the entry.
     TEntryInfo entry = entry_;
     entry.Method = method;
     DecodeByteCodedEntry(*this, stream, out, entry, [](const std::string& m) { ShowMessage(m); });
-    return;
+    return true;
   }
   try {
     switch (method) {
@@ -64,11 +65,12 @@ void TUnZip::DecodeEntry(TStream32& stream) {
       default:
         // Tokenized (7), and methods 10 and above (99 without its AES block): no decoder.
         ReportError(currentFile_, "", currentVolumeName_, kUnsupportedMethod);
-        break;
+        return false;
     }
   } catch (const E_RAISE& e) {
     ShowMessage(e.what());
   }
+  return true;
 }
 
 }  // namespace velmaret

@@ -1,4 +1,5 @@
-// Sizes of entries that the local-header scan finds with their sizes deferred to a descriptor.
+// Sizes of entries that the local-header scan finds with their sizes deferred to a descriptor,
+// and the length of a descriptor where one may be.
 #include "archive/unzip/deferred_sizes.h"
 
 #include <zlib.h>
@@ -85,6 +86,12 @@ bool SearchStoredEnd(TStream32& stream, int64_t dataStart, TDeferredSizes& sizes
 }
 
 }  // namespace
+
+int64_t DescriptorLengthAt(TStream32& stream, int64_t pos, uint64_t compressed,
+                           uint64_t uncompressed) {
+  TDeferredSizes sizes;
+  return ReadDescriptorAt(stream, pos, compressed, uncompressed, sizes) ? sizes.Next - pos : 0;
+}
 
 bool FindDeferredSizes(TStream32& stream, int64_t dataStart, uint16_t method,
                        uint64_t localCompressed, uint64_t localUncompressed,

@@ -22,4 +22,10 @@ struct TDeferredSizes {
 bool FindDeferredSizes(TStream32& stream, int64_t dataStart, uint16_t method,
                        uint64_t localCompressed, uint64_t localUncompressed, TDeferredSizes& sizes);
 
+// The length of the data descriptor at pos for data of the given sizes (with or without its
+// signature, in the 32- or 64-bit form), or 0 when none is there: flag bit 3 alone does not make
+// one.
+int64_t DescriptorLengthAt(TStream32& stream, int64_t pos, uint64_t compressed,
+                           uint64_t uncompressed);
+
 }  // namespace velmaret

@@ -1,7 +1,11 @@
 // Listing the entries of a run: the central-directory walk and the local-header scan.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "archive/records/entry_spans.h"
+#include "archive/records/record_reads.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/directory_window.h"
 #include "archive/unzip/deferred_sizes.h"
@@ -11,25 +15,7 @@ namespace velmaret {
 
 namespace {
 
-constexpr uint64_t kFindWindow = 32768;
-
-bool IsLocalHeader(const TLocalHeader& header) {
-  return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
-}
-
-bool IsCentralHeader(const TCentralHeader& header) {
-  return CheckSignature(header.Signature(), TSignatureKind::Central).type == THeaderType::htCentral;
-}
-
-// Reads a record at pos (cleared first); the number of bytes read.
-template <class Record>
-int64_t ReadRecordAt(TStream32& stream, int64_t pos, Record& record) {
-  record.Clear();
-  if (pos < 0 || stream.Seek(pos, soFromBeginning) != pos) return 0;
-  return stream.Read(record.data(), Record::kSize);
-}
-
-uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
+constexpr int64_t kFindWindow = 32768;
 
 // Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
 // what the total can hold, so it stops at its largest value.
@@ -41,33 +27,109 @@ void AddToTotal(int64_t& total, uint64_t size) {
   total = sum;
 }
 
+// Where the span of an entry whose local header at start has just been read ends: after its
+// data, and after its data descriptor when one is really there.
+uint64_t SpanEnd(TStream32& stream, const TLocalHeader& local, uint64_t start, uint64_t compressed,
+                 uint64_t uncompressed) {
+  const uint64_t dataEnd =
+      start + TLocalHeader::kSize + local.NameLength() + local.ExtraLength() + compressed;
+  if (!(local.Flags() & kDataDescriptorFlag) || dataEnd > static_cast<uint64_t>(INT64_MAX))
+    return dataEnd;
+  return dataEnd + static_cast<uint64_t>(DescriptorLengthAt(stream, static_cast<int64_t>(dataEnd),
+                                                            compressed, uncompressed));
+}
+
+// The central headers one after another from pos, counted up to limit.
+int64_t CountCentralHeaders(TDirectoryWindow& directory, int64_t pos, int64_t limit) {
+  int64_t count = 0;
+  while (count < limit) {
+    int64_t available = 0;
+    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
+    if (available < static_cast<int64_t>(TCentralHeader::kSize) ||
+        CheckSignature(Le32(bytes), TSignatureKind::Central).type != THeaderType::htCentral)
+      break;
+    ++count;
+    pos += TCentralHeader::kSize + Le16(bytes + 28) + Le16(bytes + 30) + Le16(bytes + 32);
+  }
+  return count;
+}
+
 }  // namespace
+
+bool TUnZip::EntrySelected(const std::string& name) {
+  return selection_.Selected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
+}
+
+bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
+                       uint32_t dosDateTime, uint16_t flags, uint64_t uncompressedSize) {
+  if (!headerList_->Add(record, central)) return false;
+  const auto when = static_cast<int32_t>(dosDateTime);
+  if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
+  AddToTotal(counters_.TotalUncompressed, uncompressedSize);
+  if (flags & kEncipheredFlag) {
+    const TExtraFieldInfo& extra = dir_.Extra;
+    if (!central) {
+      // The scan knows the AES strength of the entry's own block; any other is traditional.
+      const uint8_t strength = extra.HasAes() ? extra.AesStrength() : 0;
+      dir_.EncryptionKind = strength != 0 ? strength : 4;
+    } else if (extra.LastBlockId == kStrongEncryptionBlock) {
+      dir_.EncryptionKind = static_cast<uint8_t>(extra.StrongEncryption[6] - 13);
+    } else if (extra.LastBlockId == kAesBlock) {
+      dir_.EncryptionKind = extra.AesStrength();
+    } else if (dir_.EncryptionKind == 0) {
+      dir_.EncryptionKind = 4;
+    }
+  }
+  return true;
+}
 
 uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
   std::vector<uint8_t> window(kFindWindow);
-  int64_t from = static_cast<int64_t>(offset + 1);
-  int64_t n = stream.Seek(from, soFromBeginning) == from
-                  ? stream.Read(window.data(), static_cast<int64_t>(kFindWindow))
-                  : 0;
+  const auto from = static_cast<int64_t>(offset + 1);
+  const int64_t n = ReadAt(stream, from, window.data(), kFindWindow);
   for (int64_t b = 0; b + 4 <= n; ++b) {
     if (CheckSignature(Le32(window.data() + b), TSignatureKind::Local).type != THeaderType::htLocal)
       continue;
-    if (ReadRecordAt(stream, from + b, dir_.LocalHeader) == TLocalHeader::kSize &&
-        IsLocalHeader(dir_.LocalHeader))
-      return static_cast<uint32_t>(b + 1);
+    if (ReadLocalHeader(stream, from + b, dir_.LocalHeader)) return static_cast<uint32_t>(b + 1);
   }
   stream.Seek(static_cast<int64_t>(offset + TLocalHeader::kSize), soFromBeginning);
   return 0;
 }
 
+int64_t TUnZip::DirectoryStart(TDirectoryWindow& directory, int64_t expected) {
+  const int64_t start = dir_.StartOffset;
+  if (expected <= 0) return start;
+  // The directory offset as the end record gives it, corrected as local-header offsets are (in
+  // 32 bits when it is recorded in 32 bits).
+  const bool zip64 = dir_.FoundHeaders.Contains(THeaderType::htEnding64);
+  uint64_t offset = zip64
+                        ? dir_.EndRecord64.DirectoryOffset() + dir_.OffsetCorrection
+                        : (dir_.EndRecord.DirectoryOffset() + dir_.OffsetCorrection) & 0xFFFFFFFFu;
+  if (offset > static_cast<uint64_t>(INT64_MAX)) return start;
+  const auto other = static_cast<int64_t>(offset);
+  // A directory whose size is recorded short (or long) is found at the wrong place by the
+  // end-of-archive search; its offset then names the right one.
+  if (other == start || CountCentralHeaders(directory, start, expected) >= expected) return start;
+  return CountCentralHeaders(directory, other, expected) >= expected ? other : start;
+}
+
 int TUnZip::ReadDirectory(TStream32& stream) {
   TClockPause pause(clock_);
-  // The directory is read through a window of its own; the local-header checks go to the
-  // stream itself.
+  // The directory is read through a window of its own, its records in place; the local-header
+  // checks go to the stream itself.
   TDirectoryWindow directory(stream);
   const bool multiVolume = IsMultiVolume(arcType_);
-  const std::function<void(const std::string&)> onExclude = [this](const std::string& name) {
-    if (OnExcludeFile) OnExcludeFile(this, name);
+  TCentralHeader& central = dir_.CentralHeader;
+  // The 46 bytes at pos into the central-header buffer, cleared first.
+  auto readCentral = [&](int64_t pos) {
+    int64_t available = 0;
+    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
+    if (available >= static_cast<int64_t>(TCentralHeader::kSize)) {
+      std::memcpy(central.data(), bytes, TCentralHeader::kSize);
+    } else {
+      central.Clear();
+      std::memcpy(central.data(), bytes, static_cast<size_t>(available));
+    }
   };
 
   // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
@@ -77,19 +139,40 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
 
   const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
+  // How many central headers the end record counts: known for one pass of a 22-byte end record
+  // (with its Zip64 record, when there is one).
+  const bool countKnown =
+      passes == 1 && !multiVolume &&
+      CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding;
+  int64_t expected = -1;
+  if (countKnown) {
+    const uint64_t total = dir_.FoundHeaders.Contains(THeaderType::htEnding64)
+                               ? dir_.EndRecord64.TotalEntries()
+                               : dir_.EndRecord.TotalEntries();
+    expected = static_cast<int64_t>(std::min<uint64_t>(total, INT64_MAX));
+  }
+  int64_t walked = 0;  // central headers walked, selected or not
+  TEntrySpans spans;
   uint32_t delta = 0;
-  int64_t headerPos = dir_.StartOffset;
+  int64_t headerPos = DirectoryStart(directory, expected);
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
-    TCentralHeader& central = dir_.CentralHeader;
-    ReadRecordAt(directory, headerPos, central);
+    readCentral(headerPos);
     int index = 0;
     while (IsCentralHeader(central)) {
       if (cancel_) break;
-      ReadEntryName(directory, central.NameLength(), entryName_);
-      ReadExtraField(directory, central.ExtraLength(), TExtraFieldMode::Central);
-      ConvertEntryName(entryName_, central.Flags(), dir_.StoredName);
+      // The name and the extra field, as far as the archive has them.
+      const uint16_t nameLength = central.NameLength();
+      const uint16_t extraLength = central.ExtraLength();
+      int64_t available = 0;
+      const uint8_t* bytes =
+          directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
+      const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
+      const auto extraBytes = static_cast<size_t>(available) - nameBytes;
+      TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
+      TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
+                     TExtraFieldMode::Central);
 
-      if (IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_, onExclude)) {
+      if (EntrySelected(dir_.StoredName)) {
         TEntryRecord record;
         record.ExternalAttr = central.ExternalAttr();
         record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);
@@ -102,17 +185,19 @@ int TUnZip::ReadDirectory(TStream32& stream) {
         record.Crc32 = central.Crc32();
         record.CompressedSize = Join(dir_.Extra.CompressedHigh, central.CompressedSize());
         record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
+        record.NamePosition = headerPos + TCentralHeader::kSize;
+        record.NameLength = central.NameLength();
 
         bool good = true;
         if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
           // Only the volume that was assigned, the last one, can be read: an entry that starts
           // in another is reported and left out, and the entries of the last volume still come.
           ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+          selection_.ListsMayHaveChanged();  // the OnError handler may have set them
           good = false;
         } else if (!multiVolume) {
-          auto at = static_cast<int64_t>(record.LocalHeaderOffset);
-          good = ReadRecordAt(stream, at, dir_.LocalHeader) == TLocalHeader::kSize &&
-                 IsLocalHeader(dir_.LocalHeader);
+          good = ReadLocalHeader(stream, static_cast<int64_t>(record.LocalHeaderOffset),
+                                 dir_.LocalHeader);
           if (!good && index == 0) {
             delta = FindLocalHeader(stream, record.LocalHeaderOffset);
             if (delta != 0) {
@@ -121,33 +206,33 @@ int TUnZip::ReadDirectory(TStream32& stream) {
             }
           }
           if (delta != 0) central.SetLocalHeaderOffset(central.LocalHeaderOffset() + delta);
-          if (!good) ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
-        }
-
-        if (good && headerList_->Add(record, &central)) {
-          int32_t when = static_cast<int32_t>(central.DosDateTime());
-          if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
-          AddToTotal(counters_.TotalUncompressed, record.UncompressedSize);
-          if (central.Flags() & 1) {
-            if (dir_.Extra.LastBlockId == 0x0017)
-              dir_.EncryptionKind = static_cast<uint8_t>(dir_.Extra.StrongEncryption[6] - 13);
-            else if (dir_.Extra.LastBlockId == 0x9901)
-              dir_.EncryptionKind = dir_.Extra.AesStrength();
-            else if (dir_.EncryptionKind == 0)
-              dir_.EncryptionKind = 4;
+          // An entry that shares bytes with one listed before it (entries stacked on one local
+          // header, or reaching into one another's data) is left out like a missing header.
+          good = good && spans.Take(record.LocalHeaderOffset,
+                                    SpanEnd(stream, dir_.LocalHeader, record.LocalHeaderOffset,
+                                            record.CompressedSize, record.UncompressedSize));
+          if (!good) {
+            ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+            selection_.ListsMayHaveChanged();
           }
         }
+
+        if (good)
+          ListEntry(record, &central, central.DosDateTime(), central.Flags(),
+                    record.UncompressedSize);
       }
+      ++walked;
       if (cancel_) break;
       headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
                    central.CommentLength();
-      ReadRecordAt(directory, headerPos, central);
+      readCentral(headerPos);
       ++index;
     }
     // A later pass starts right after the 46 bytes that ended this one.
     headerPos += TCentralHeader::kSize;
     if (cancel_) break;
   }
+  if (expected > walked && !cancel_) entriesNotFound_ = expected - walked;
   return headerList_->Count();
 }
 
@@ -191,7 +276,7 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
   // Sizes deferred to a data descriptor: the descriptor after the data tells them, and the next
   // header follows it. Without one the scan ends after this entry.
   TDeferredSizes deferred;
-  if ((local.Flags() & 8) &&
+  if ((local.Flags() & kDataDescriptorFlag) &&
       FindDeferredSizes(stream, dataStart, local.Method(), compressed, uncompressed, deferred)) {
     record.SizesKnown = true;
     record.Crc32 = deferred.Crc32;
@@ -199,20 +284,10 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
     record.UncompressedSize = uncompressed = deferred.UncompressedSize;
     next = deferred.Next;
   }
-  if (!dir_.StoredName.empty() &&
-      IsEntrySelected(dir_.StoredName, fileSpec_, recurseDirs_, excludeSpec_,
-                      [this](const std::string& name) {
-                        if (OnExcludeFile) OnExcludeFile(this, name);
-                      }) &&
-      headerList_->Add(record, nullptr)) {
-    int32_t when = static_cast<int32_t>(local.DosDateTime());
-    if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
-    AddToTotal(counters_.TotalUncompressed, uncompressed);
-    if (local.Flags() & 1) {
-      uint8_t strength = dir_.Extra.HasAes() ? dir_.Extra.AesStrength() : 0;
-      dir_.EncryptionKind = strength != 0 ? strength : 4;
-    }
-  }
+  record.NamePosition = pos + TLocalHeader::kSize;
+  record.NameLength = local.NameLength();
+  if (!dir_.StoredName.empty() && EntrySelected(dir_.StoredName))
+    ListEntry(record, nullptr, local.DosDateTime(), local.Flags(), uncompressed);
   return true;
 }
 

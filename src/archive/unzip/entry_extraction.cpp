@@ -1,5 +1,6 @@
 // The extraction pass over the listed entries and the steps of one entry: ExtractListed,
 // ExtractEntry, BeginEntry (events and overwrite rules), EndEntry (the end check) and SkipEntry.
+#include "archive/records/record_reads.h"
 #include "archive/unzip/un_zip.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -7,11 +8,6 @@
 namespace velmaret {
 
 namespace {
-
-constexpr uint16_t kEncipheredFlag = 0x0001;
-constexpr uint16_t kStrongEncryptionFlag = 0x0040;
-
-uint64_t Join(uint16_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
 // A value the end check never accepts for the expected CRC.
 uint32_t FailingCrc(uint32_t expected) { return expected ^ 1u; }
@@ -31,14 +27,17 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
     record_ = headerList_->Record(i);
     if (arcType_ == TArcType::atZipMV && record_.DiskNumber + 1 != lastVolume) break;
 
-    auto at = static_cast<int64_t>(record_.LocalHeaderOffset);
-    local.Clear();
-    if (at < 0 || stream.Seek(at, soFromBeginning) != at ||
-        stream.Read(local.data(), TLocalHeader::kSize) != TLocalHeader::kSize ||
-        CheckSignature(local.Signature(), TSignatureKind::Local).type != THeaderType::htLocal) {
+    if (!ReadLocalHeader(stream, static_cast<int64_t>(record_.LocalHeaderOffset), local)) {
       // The header was checked when the entry was listed; it is gone only in a file that
-      // changed since, or in a volume whose offsets were not checked.
-      ReportError("", "", currentVolumeName_, kBadLocalHeaderOffset);
+      // changed since, or in a volume whose offsets were not checked. The entry is named as
+      // selection saw it, read again where it was read then.
+      const TCentralHeader* central = directoryForm ? headerList_->CentralHeader(i) : nullptr;
+      dir_.StoredName.clear();
+      if (stream.Seek(record_.NamePosition, soFromBeginning) == record_.NamePosition) {
+        ReadEntryName(stream, record_.NameLength, entryName_);
+        ConvertEntryName(entryName_, central ? central->Flags() : 0, dir_.StoredName);
+      }
+      ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
       continue;
     }
     ReadEntryName(stream, local.NameLength(), entryName_);
@@ -81,7 +80,6 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
     } else if (dir_.EncryptionKind == 0) {
       dir_.EncryptionKind = 4;
     }
-    // Entries cannot be deciphered in this build: the password step always fails.
     if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
   }
 
@@ -96,9 +94,13 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
       attributes = faArchive;
 
     if (attributes & faDirectory) {
-      // An output of the caller's own has no folders to make.
-      bool made = !createStoredDirs_ || entryOutput_ ||
-                  (!PassesThroughLink(currentFile_) && ForceFolders(currentFile_));
+      // An output of the caller's own has no folders to make. A folder is refused as a file is
+      // when its name is too long for the platform or its path passes through a link.
+      const bool make = createStoredDirs_ && !entryOutput_;
+      const bool refused =
+          make && (!FitsPathLimits(currentFile_) || PassesThroughLink(currentFile_));
+      if (refused) ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+      const bool made = !make || (!refused && ForceFolders(currentFile_));
       crc = made ? local.Crc32() : FailingCrc(local.Crc32());
     } else if (!OpenOutputFile(currentFile_, stream)) {
       ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
@@ -117,11 +119,14 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
           if (local.Crc32() == 0 && record_.SizesKnown &&
               (!directoryForm_ || dir_.CentralHeader.CompressedSize() != 0))
             local.SetCrc32(record_.Crc32);
-          DecodeEntry(stream);
+          const bool decoded = DecodeEntry(stream);
           if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
-            crc = 1;  // the authentication code cannot be checked in this build
+            crc = 1;  // no authentication check passes
           else
             crc ^= 0xFFFFFFFFu;
+          // An entry that decodes to another size than it declares fails its check as a CRC
+          // mismatch would; the bytes decoded stay.
+          if (decoded && entryWritten_ != entry_.UncompressedSize) crc = FailingCrc(local.Crc32());
         }
       } catch (...) {
         CloseOutputFile(currentFile_, attributes, local.DosDateTime());

@@ -9,24 +9,70 @@ namespace velmaret {
 
 namespace {
 
-constexpr size_t kMaxNameLength = 255;
-constexpr uint16_t kUtf8NameFlag = 0x0800;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
 
-constexpr uint16_t kZip64Block = 0x0001;
-constexpr uint16_t kStrongEncryptionBlock = 0x0017;
-constexpr uint16_t kSize64Block = 0x0064;
-constexpr uint16_t kAesBlock = 0x9901;
+inline uint64_t LoadWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+// Whether any of the eight bytes is zero.
+inline bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+
+// What one look at the bytes of a stored name tells: how many come before a NUL (all of them
+// when there is none, or when toNul is false), and whether those are all ASCII and hold a
+// backslash. Names are short: they are looked at eight bytes at a time, the last eight whole.
+struct TNameScan {
+  size_t length = 0;
+  bool ascii = true;
+  bool backslash = false;
+};
+
+TNameScan ScanName(const char* p, size_t n, bool toNul) {
+  TNameScan scan;
+  uint64_t high = 0;
+  size_t i = 0;
+  if (n >= 8) {
+    for (;; i += 8) {
+      if (i + 8 > n) i = n - 8;
+      const uint64_t word = LoadWord(p + i);
+      if (toNul && HasZeroByte(word)) break;  // the NUL's word is looked at byte by byte
+      high |= word;
+      scan.backslash |= HasZeroByte(word ^ (kOnes * '\\'));
+      if (i + 8 == n) {
+        i = n;
+        break;
+      }
+    }
+  }
+  for (; i < n && !(toNul && p[i] == '\0'); ++i) {
+    high |= static_cast<unsigned char>(p[i]);
+    scan.backslash |= p[i] == '\\';
+  }
+  scan.length = i;
+  scan.ascii = (high & kHighs) == 0;
+  return scan;
+}
+
+// The stored name as used here from a name and what its scan found (see ConvertEntryName).
+void StoreName(std::string_view name, const TNameScan& scan, bool translateOemChar, uint16_t flags,
+               std::string& storedName) {
+  if (scan.ascii || !translateOemChar || (flags & kUtf8NameFlag))
+    storedName.assign(name);
+  else
+    storedName = OemToUtf8(std::string(name));
+  if (!scan.ascii || scan.backslash) std::replace(storedName.begin(), storedName.end(), '\\', '/');
+}
 
 void Skip(TStream32& stream, int64_t count) {
   if (count > 0) stream.Seek(count, soFromCurrent);
 }
 
-// Reads up to want bytes of a block into data (zero-filled first); skips the rest of the block.
-void ReadBlockData(TStream32& stream, uint16_t size, uint8_t* data, size_t want) {
-  size_t take = std::min<size_t>(size, want);
+// The first min(count, want) bytes of a block's data into data, zero-filled beyond.
+void TakeBlockData(const uint8_t* block, size_t count, uint8_t* data, size_t want) {
   std::memset(data, 0, want);
-  int64_t got = take ? stream.Read(data, static_cast<int64_t>(take)) : 0;
-  Skip(stream, static_cast<int64_t>(size) - (got > 0 ? got : 0));
+  std::memcpy(data, block, std::min(count, want));
 }
 
 // A Zip64 value: its low 32 bits replace the header field, bits 32..47 become its high part.
@@ -37,18 +83,30 @@ void TakeZip64Value(const uint8_t* value, uint8_t* field, uint16_t& high) {
 
 }  // namespace
 
-void TUnZip::ReadEntryName(TStream32& stream, uint16_t length, std::string& name) {
-  size_t keep = std::min<size_t>(length, kMaxNameLength);
-  name.resize(keep);
-  int64_t got = keep ? stream.Read(name.data(), static_cast<int64_t>(keep)) : 0;
-  name.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  Skip(stream, static_cast<int64_t>(length) - static_cast<int64_t>(keep));
+std::string_view KeptEntryName(const void* bytes, size_t count) {
   // The name ends at a NUL, as the operating system would read it.
-  size_t nul = name.find('\0');
-  if (nul != std::string::npos) name.resize(nul);
+  const auto* p = static_cast<const char*>(bytes);
+  return std::string_view(p, ScanName(p, count, true).length);
+}
+
+void TUnZip::ReadEntryName(TStream32& stream, uint16_t length, std::string& name) {
+  // The whole name is kept: one cut short would name another file. A name too long for the
+  // platform is refused when its output is made.
+  name.resize(length);
+  const int64_t got = length ? stream.Read(name.data(), static_cast<int64_t>(length)) : 0;
+  name.resize(KeptEntryName(name.data(), got > 0 ? static_cast<size_t>(got) : 0).size());
 }
 
 void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode) {
+  extraField_.resize(length);
+  const int64_t got = length ? stream.Read(extraField_.data(), length) : 0;
+  const size_t count = got > 0 ? static_cast<size_t>(got) : 0;
+  TakeExtraField(extraField_.data(), count, length, mode);
+  Skip(stream, static_cast<int64_t>(length - count));
+}
+
+void TUnZip::TakeExtraField(const uint8_t* field, size_t count, uint16_t length,
+                            TExtraFieldMode mode) {
   TExtraFieldInfo& extra = dir_.Extra;
   extra = TExtraFieldInfo();
   const bool central = mode == TExtraFieldMode::Central;
@@ -56,27 +114,34 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
   // Offsets of the uncompressed size, compressed size and local-header offset fields.
   const size_t usizeAt = central ? 24 : 22;
   const size_t csizeAt = central ? 20 : 18;
+  // Only the first count bytes of the field could be read; a block header beyond them ends the
+  // walk, and block data beyond them reads as zeros.
+  size_t at = 0;
   int64_t left = length;
   while (left >= 4) {
-    uint8_t blockHeader[4];
-    if (stream.Read(blockHeader, 4) != 4) return;
+    if (at + 4 > count) return;
+    const uint8_t* blockHeader = field + at;
+    at += 4;
     left -= 4;
-    uint16_t id = Le16(blockHeader);
-    uint16_t size = Le16(blockHeader + 2);
+    const uint16_t id = Le16(blockHeader);
+    const uint16_t size = Le16(blockHeader + 2);
     extra.LastBlockId = id;
     if (size > left) break;
     left -= size;
+    const uint8_t* block = field + at;
+    const size_t readable = at < count ? std::min<size_t>(size, count - at) : 0;
+    at += size;
     switch (id) {
       case kZip64Block: {
         uint8_t data[24];
-        ReadBlockData(stream, size, data, sizeof data);
+        TakeBlockData(block, readable, data, sizeof data);
         // One 8-byte value for each field that holds 0xFFFFFFFF, in this order, while the
         // block has data for it.
-        size_t at = 0;
+        size_t next = 0;
         auto take = [&](size_t fieldAt, uint16_t& high) {
-          if (Le32(header + fieldAt) != 0xFFFFFFFF || at + 8 > size) return;
-          TakeZip64Value(data + at, header + fieldAt, high);
-          at += 8;
+          if (Le32(header + fieldAt) != 0xFFFFFFFF || next + 8 > size) return;
+          TakeZip64Value(data + next, header + fieldAt, high);
+          next += 8;
         };
         take(usizeAt, extra.UncompressedHigh);
         take(csizeAt, extra.CompressedHigh);
@@ -85,7 +150,7 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
       }
       case kSize64Block: {
         uint8_t data[6];
-        ReadBlockData(stream, size, data, sizeof data);
+        TakeBlockData(block, readable, data, sizeof data);
         extra.CompressedHigh = Le16(data);
         extra.UncompressedHigh = Le16(data + 2);
         if (central) extra.OffsetHigh = Le16(data + 4);
@@ -93,42 +158,30 @@ void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode 
       }
       case kStrongEncryptionBlock:
         std::memcpy(extra.StrongEncryption.data(), blockHeader, 4);
-        ReadBlockData(stream, size, extra.StrongEncryption.data() + 4,
+        TakeBlockData(block, readable, extra.StrongEncryption.data() + 4,
                       extra.StrongEncryption.size() - 4);
         break;
       case kAesBlock:
         std::memcpy(extra.Aes.data(), blockHeader, 4);
-        ReadBlockData(stream, size, extra.Aes.data() + 4, extra.Aes.size() - 4);
+        TakeBlockData(block, readable, extra.Aes.data() + 4, extra.Aes.size() - 4);
         break;
       default:
-        Skip(stream, size);
         break;
     }
   }
-  Skip(stream, left);
 }
 
-void TUnZip::ConvertEntryName(const std::string& name, uint16_t flags,
+void TUnZip::ConvertEntryName(std::string_view name, uint16_t flags,
                               std::string& storedName) const {
-  // The common case, an ASCII name without "\\", costs one copy and two quick scans (eight
-  // bytes at a time for the high bits, memchr for the backslash).
-  const char* p = name.data();
-  const size_t n = name.size();
-  uint64_t high = 0;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    high |= word;
-  }
-  for (; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
-  const bool ascii = (high & 0x8080808080808080ull) == 0;
-  if (ascii || !translateOemChar_ || (flags & kUtf8NameFlag))
-    storedName.assign(name);
-  else
-    storedName = OemToUtf8(name);
-  if (!ascii || std::memchr(p, '\\', n))
-    std::replace(storedName.begin(), storedName.end(), '\\', '/');
+  // The common case, an ASCII name without "\\", costs one scan and one copy.
+  StoreName(name, ScanName(name.data(), name.size(), false), translateOemChar_, flags, storedName);
+}
+
+void TUnZip::TakeEntryName(const void* bytes, size_t count, uint16_t flags,
+                           std::string& storedName) const {
+  const auto* p = static_cast<const char*>(bytes);
+  const TNameScan scan = ScanName(p, count, true);
+  StoreName(std::string_view(p, scan.length), scan, translateOemChar_, flags, storedName);
 }
 
 }  // namespace velmaret

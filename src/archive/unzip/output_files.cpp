@@ -34,12 +34,14 @@ bool TUnZip::OpenOutputFile(const std::string& path, TStream32& archive) {
     output_ = entryOutput_->OpenEntry(path, dir_.StoredName);
     return output_ != nullptr;
   }
-  if (PassesThroughLink(path)) return false;
+  // A name the platform cannot hold is refused rather than cut to one it can.
+  if (!FitsPathLimits(path) || PassesThroughLink(path)) return false;
   // Without mandatory sharing nothing else keeps an entry from replacing the archive being read.
   auto* archiveFile = dynamic_cast<THandleStream32*>(&archive);
   if (archiveFile && IsSameFile(path, archiveFile->Handle())) return false;
   ForceFolders(ExtractFilePath(path));
-  int handle = FileOpen(path, fmCreate);
+  // A file in the way is replaced, never written through: it may be a link planted there.
+  int handle = FileReplace(path);
   if (handle < 0) return false;
   outputFile_ = std::make_unique<TOutputFile>(handle);
   output_ = outputFile_.get();
@@ -60,11 +62,12 @@ void TUnZip::CloseOutputFile(const std::string& path, uint32_t attributes, uint3
   if (dateAttribute_ == TDateAttribute::daMaxFileDate)
     when = static_cast<uint32_t>(dir_.MaxDateTime);
   FileSetDate(outputFile_->Handle(), when);
+  // The attributes go to the open file, not to whatever its name may lead to once it is closed.
+  if (restoreFileAttr_ && attributes != faArchive) FileSetAttr(outputFile_->Handle(), attributes);
   bool closed = outputFile_->Close();
   outputFile_.reset();
   output_ = nullptr;
   if (!closed) ReportError(path, "", currentVolumeName_, kErrorClosingFile);
-  if (restoreFileAttr_ && attributes != faArchive) FileSetAttr(path, attributes);
 }
 
 }  // namespace velmaret

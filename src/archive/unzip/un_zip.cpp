@@ -2,19 +2,27 @@
 
 namespace velmaret {
 
-TUnZip::TUnZip(TComponent* owner) : TUnBase(owner) {}
+TUnZip::TUnZip(TComponent* owner)
+    : TUnBase(owner), notifyExclude_([this](const std::string& name) {
+        if (OnExcludeFile) OnExcludeFile(this, name);
+      }) {}
 
 TUnZip::~TUnZip() = default;
 
 void TUnZip::ProcessArchive(TStream32* stream) {
+  readByScan_ = false;
+  entriesNotFound_ = 0;
   if (!stream) return;
-  // A spanned archive needs its disk reader, which this build does not have: nothing is read.
+  // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;
   TUnBaseHeaderObj list;
   headerList_ = &list;
+  // The lists may have been set since the last run; the first name compares them again.
+  selection_.ListsMayHaveChanged();
   checkedFolder_.clear();
   try {
     if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {
+      readByScan_ = true;
       if (ScanLocalHeaders(*stream) > 0) ExtractListed(*stream, false);
     } else {
       if (ReadDirectory(*stream) > 0) ExtractListed(*stream, true);

@@ -3,12 +3,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "archive/component/custom_dclass.h"
 #include "archive/records/header_list.h"
+#include "archive/selection/entry_selection.h"
 #include "archive/streams/output_file.h"
 
 namespace velmaret {
+
+class TDirectoryWindow;
 
 // Publishes ExcludeSpec and OnExcludeFile; no behaviour of its own.
 class TUnBase : public TCustomDClass {
@@ -19,11 +24,23 @@ class TUnBase : public TCustomDClass {
 // Which header an extra field belongs to: it decides which fields a Zip64 block fills.
 enum class TExtraFieldMode { Local, Central };
 
+// The stored name as kept from the count bytes of a header's name: the first 255 at most, up to
+// a NUL.
+std::string_view KeptEntryName(const void* bytes, size_t count);
+
 // The ZIP format: reads the directory (or scans the local headers), selects and extracts entries.
 class TUnZip : public TUnBase {
  public:
   explicit TUnZip(TComponent* owner);
   ~TUnZip() override;
+
+  // --- what the last run found of a damaged directory (both are cleared when a run starts)
+  // True when the run listed its entries by scanning the local headers: the archive had no
+  // usable central directory.
+  bool ReadByScan() const { return readByScan_; }
+  // How many of the entries that the end record counts the directory walk did not find, in
+  // whichever reading of the directory it kept; 0 when it found them all.
+  int64_t EntriesNotFound() const { return entriesNotFound_; }
 
   // The listed record of the entry being extracted (its CRC and sizes when they are known apart
   // from the local header).
@@ -33,17 +50,35 @@ class TUnZip : public TUnBase {
   void ProcessArchive(TStream32* stream) override;
 
   // --- names and extra fields (the stream stands at the name, then at the extra field)
-  // Keeps the first min(length, 255) bytes of the stored name, up to a NUL, and skips the rest.
+  // Reads the stored name of length bytes; it ends at its first NUL.
   void ReadEntryName(TStream32& stream, uint16_t length, std::string& name);
   // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
   // central header, the local-header offset); encryption blocks are kept in dir_.Extra.
   void ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode);
+  // The same walk over a field of length bytes in memory, of which the first count could be
+  // read (a field cut short by the end of the archive).
+  void TakeExtraField(const uint8_t* field, size_t count, uint16_t length, TExtraFieldMode mode);
   // The stored name as used here: OEM bytes to UTF-8 (unless the name is flagged UTF-8 or
   // TranslateOemChar is off), every "\" turned into "/".
-  void ConvertEntryName(const std::string& name, uint16_t flags, std::string& storedName) const;
+  void ConvertEntryName(std::string_view name, uint16_t flags, std::string& storedName) const;
+  // ConvertEntryName of the name that KeptEntryName keeps of count bytes, in one look at them.
+  void TakeEntryName(const void* bytes, size_t count, uint16_t flags,
+                     std::string& storedName) const;
 
   // --- listing the entries
   int ReadDirectory(TStream32& stream);
+  // Where the walk starts: StartOffset, or the end record's directory offset plus the offset
+  // correction when the directory at StartOffset holds fewer central headers than the end
+  // record counts and the one there holds them all. expected is that count (-1: unknown).
+  int64_t DirectoryStart(TDirectoryWindow& directory, int64_t expected);
+  // IsEntrySelected with the component's lists (prepared once for the many names of a
+  // directory); OnExcludeFile hears of exclusions.
+  bool EntrySelected(const std::string& name);
+  // Adds a selected entry to the header list (with its central header when the directory is
+  // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
+  // could not be stored.
+  bool ListEntry(const TEntryRecord& record, const TCentralHeader* central, uint32_t dosDateTime,
+                 uint16_t flags, uint64_t uncompressedSize);
   // After no local header was found at offset: the distance to the next one within 32768 bytes
   // (the local-header buffer then holds it), or 0.
   uint32_t FindLocalHeader(TStream32& stream, uint64_t offset);
@@ -51,11 +86,13 @@ class TUnZip : public TUnBase {
 
   // --- extracting the listed entries
   void ExtractListed(TStream32& stream, bool directoryForm);
+  // index, the entry's place in the header list, is named by the interface; nothing here uses it.
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
   bool OpenOutputFile(const std::string& path, TStream32& archive);
   void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
-  void DecodeEntry(TStream32& stream);
+  // Decodes the entry with its method's decoder; false when the method has none.
+  bool DecodeEntry(TStream32& stream);
   bool EndEntry(uint32_t expectedCrc);
   void SkipEntry();
   // Creates a folder and its missing parents; true when it exists afterwards.
@@ -70,7 +107,12 @@ class TUnZip : public TUnBase {
   std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
   std::string entryName_;                    // scratch for names read
+  std::vector<uint8_t> extraField_;          // scratch for extra fields read
   std::string checkedFolder_;                // the last output folder found free of links
+  std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
+  TEntrySelection selection_;
+  bool readByScan_ = false;
+  int64_t entriesNotFound_ = 0;
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

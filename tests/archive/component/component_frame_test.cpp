@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -75,6 +77,28 @@ TEST_F(ComponentFrameTest, ArchiveDeletedAfterAssignmentReportsErrorOpeningFile)
   EXPECT_EQ(reports[0].code, kErrorOpeningFile);
   EXPECT_EQ(reports[0].volumeId, path);
   EXPECT_FALSE(activated);
+}
+
+// Extract takes over what detection read only from the same file unchanged: one rewritten in
+// place with its size and its modification time kept is read again.
+TEST_F(ComponentFrameTest, ArchiveRewrittenAfterAssignmentIsReadAgain) {
+  TempDir dir;
+  const std::string path = dir / "a.jar";
+  test::WriteFile(path, test::ZipBuilder().Add("a.txt", "one").Build());
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  unJar.SetArchiveFile(path);
+  unJar.SetFileSpec({"*"});
+  unJar.SetExtractDir(dir / "out");
+  test::WriteFile(path, test::ZipBuilder().Add("a.txt", "two").Build());
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(unJar.Extract(), 1);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "out/a.txt")), "two");
+  EXPECT_TRUE(reports.empty());
+  // Unchanged since that run, it is taken over again.
+  EXPECT_EQ(unJar.Extract(), 1);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "out/a.txt")), "two");
 }
 
 TEST_F(ComponentFrameTest, AssigningAMissingPathEmptiesArchiveFile) {

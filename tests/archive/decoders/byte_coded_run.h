@@ -6,8 +6,8 @@
 
 #include "archive/decoders/byte_coded_entry.h"
 #include "archive/error_codes.h"
-#include "byte_coded_support.h"
 #include "support/fake_decode_host.h"
+#include "support/test_support.h"
 
 namespace velmaret::test {
 
@@ -16,10 +16,10 @@ struct DecodeRun {
   FakeDecodeHost host;
   LimitedStream32 sink;
   std::vector<std::string> shown;  // messages handed to showRaised
-  ByteVector output;
+  Bytes output;
 
   // Decodes; an E_RAISE of the last flush is kept in finalRaise.
-  const ByteVector& Run(uint32_t method, const ByteVector& compressed, uint64_t size) {
+  const Bytes& Run(uint32_t method, const Bytes& compressed, uint64_t size) {
     TEntryInfo entry;
     entry.Method = method;
     entry.CompressedSize = compressed.size();
@@ -38,7 +38,5 @@ struct DecodeRun {
   }
   std::string finalRaise;
 };
-
-inline ByteVector B(const std::string& s) { return ByteVector(s.begin(), s.end()); }
 
 }  // namespace velmaret::test

@@ -5,17 +5,17 @@
 #include <cerrno>
 
 #include "byte_coded_run.h"
-#include "byte_coded_support.h"
+#include "stream_builder.h"
 
 namespace velmaret {
 namespace {
 
-using test::ByteVector;
+using test::Bytes;
 using test::FakeDecodeHost;
 
 // A layer over given compressed bytes, with the counters DecodeEntry would set.
 struct LayerFixture {
-  explicit LayerFixture(ByteVector data, uint64_t size = 0) : archive(data) {
+  explicit LayerFixture(Bytes data, uint64_t size = 0) : archive(data) {
     entry.CompressedSize = data.size();
     entry.UncompressedSize = size;
     host.BeginEntry(entry);
@@ -69,9 +69,9 @@ TEST(ByteLayerTest, CompressedLeftReachesZeroWhenTheLastByteIsFetched) {
 }
 
 TEST(ByteLayerTest, WideReadsSaturateOnlyWhenTheValueDoesNotFit) {
-  test::BitWriter w;
-  w.Put(0x1234, 16).Put(0, 24);       // 40 bits, high bits clear
-  w.Put(0, 16).Put(0, 16).Put(1, 8);  // 40 bits, bit 32 set
+  test::TBitWriter w;
+  w.Bits(0x1234, 16).Bits(0, 24);        // 40 bits, high bits clear
+  w.Bits(0, 16).Bits(0, 16).Bits(1, 8);  // 40 bits, bit 32 set
   LayerFixture f(w.Bytes());
   TByteLayer layer(f.host, f.archive, f.out, f.entry);
   EXPECT_EQ(layer.ReadBits(40), 0x1234);
@@ -79,7 +79,7 @@ TEST(ByteLayerTest, WideReadsSaturateOnlyWhenTheValueDoesNotFit) {
 }
 
 TEST(ByteLayerTest, InputIsRefilledInBlocksOfAtMost32768) {
-  ByteVector data(70000);
+  Bytes data(70000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
   LayerFixture f(data);
   TByteLayer layer(f.host, f.archive, f.out, f.entry);
@@ -132,12 +132,12 @@ TEST(ByteLayerTest, AWriteOfNothingRaisesAndKeepsTheBufferForAnotherTry) {
   EXPECT_EQ(f.host.counters.UncompressedLeft, 3);
   f.sink.capacity = -1;
   layer.FlushOutput();
-  EXPECT_EQ(f.sink.Bytes(), test::B("ab"));
+  EXPECT_EQ(f.sink.Bytes(), test::ToBytes("ab"));
   EXPECT_EQ(f.host.counters.UncompressedLeft, 1);
 }
 
 TEST(ByteLayerTest, CancelDuringAWriteStopsTheNextRead) {
-  LayerFixture f(ByteVector(100, 0x11), 1);
+  LayerFixture f(Bytes(100, 0x11), 1);
   f.host.onProgress = [](FakeDecodeHost& h) { h.cancel = true; };
   {
     TByteLayer layer(f.host, f.archive, f.out, f.entry);
@@ -160,10 +160,10 @@ TEST(ByteLayerTest, WindowCopiesRepeatOverlappingBytesAndWrapAround) {
   for (int i = 0; i < 4089; ++i) layer.PutWindowByte(static_cast<uint8_t>('A' + i % 26));
   layer.CopyFromWindow(4096, 4);  // after the window wrapped: the oldest bytes it holds
   layer.FlushOutput();
-  const ByteVector& out = f.sink.Bytes();
+  const Bytes& out = f.sink.Bytes();
   ASSERT_EQ(out.size(), 4102u);
-  EXPECT_EQ(ByteVector(out.begin(), out.begin() + 9), test::B(std::string("abababa\0\0", 9)));
-  EXPECT_EQ(ByteVector(out.end() - 4, out.end()), ByteVector(out.begin() + 2, out.begin() + 6));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 9), test::ToBytes(std::string("abababa\0\0", 9)));
+  EXPECT_EQ(Bytes(out.end() - 4, out.end()), Bytes(out.begin() + 2, out.begin() + 6));
 }
 
 }  // namespace

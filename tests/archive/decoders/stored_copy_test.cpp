@@ -120,37 +120,47 @@ TEST(StoredCopyFailureTest, LastEntryOfARunEndsAt100PercentOfTheRun) {
   EXPECT_EQ(host.progress[0].byArchive, 100);
 }
 
-TEST(StoredCopyFailureTest, FullDiskRaisesDiskFullOutOfTheCopy) {
+struct StoredFailedWriteCase {
+  const char* name;
+  int error;  // what the output gives after its first 40000 bytes
+  bool raises;
+  size_t reads;
+  std::vector<int32_t> codes;
+};
+void PrintTo(const StoredFailedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredCopyFailedWriteTest : public ::testing::TestWithParam<StoredFailedWriteCase> {};
+
+// The second block of 32768 bytes is the one that fails: the CRC covers the first only.
+TEST_P(StoredCopyFailedWriteTest, ReportsAndLeavesTheFailedBlockOutOfTheCrc) {
+  const StoredFailedWriteCase& c = GetParam();
   Bytes data = Pattern(100000);
   TMemoryStream32 in(data);
-  LimitedStream32 outFile(40000, ENOSPC);
+  LimitedStream32 outFile(40000, c.error);
   TStream32* out = &outFile;
   FakeDecodeHost host;
   host.BeginEntry(StoredEntry(data.size()));
   try {
-    CopyStored(host, in, out, StoredEntry(data.size()), kCrc32);
-    FAIL() << "no E_RAISE";
+    EXPECT_EQ(CopyStored(host, in, out, StoredEntry(data.size()), kCrc32), 0);
+    EXPECT_FALSE(c.raises) << "no E_RAISE";
   } catch (const E_RAISE& e) {
+    EXPECT_TRUE(c.raises);
     EXPECT_EQ(e.Code, kDiskFull);
   }
-  EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>{kDiskFull});
-  EXPECT_EQ(host.extractedCount, 0);
-}
-
-TEST(StoredCopyFailureTest, ShortWriteReportsAndGoesOnWithoutCrcOfThatBlock) {
-  Bytes data = Pattern(100000);
-  TMemoryStream32 in(data);
-  LimitedStream32 outFile(40000, EIO);
-  TStream32* out = &outFile;
-  FakeDecodeHost host;
-  host.BeginEntry(StoredEntry(data.size()));
-  EXPECT_EQ(CopyStored(host, in, out, StoredEntry(data.size()), kCrc32), 0);
-  EXPECT_EQ(host.reads.size(), 4u);
-  // The second block was cut short and every later one wrote nothing: one report each.
-  EXPECT_EQ(host.ErrorCodes(), std::vector<int32_t>(3, kErrorWritingFile));
+  EXPECT_EQ(host.reads.size(), c.reads);
+  EXPECT_EQ(host.ErrorCodes(), c.codes);
   EXPECT_EQ(host.FinalCrc(), test::Crc32Of(Bytes(data.begin(), data.begin() + 32768)));
   EXPECT_EQ(host.extractedCount, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, StoredCopyFailedWriteTest,
+    ::testing::Values(
+        StoredFailedWriteCase{"FullDiskRaisesDiskFullOutOfTheCopy", ENOSPC, true, 2, {kDiskFull}},
+        // The second block was cut short and every later one wrote nothing: one report each.
+        StoredFailedWriteCase{"ShortWriteReportsEachBlockAndGoesOn", EIO, false, 4,
+                              std::vector<int32_t>(3, kErrorWritingFile)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The component's own block operations.
 class BlockIoComponent : public TZipCommon {
@@ -190,18 +200,6 @@ TEST(ComponentBlockIoTest, CrcRegisterIsNeverInverted) {
   EXPECT_EQ(unit.Counters().RunningCrc32 ^ 0xFFFFFFFFu, test::Crc32Of(test::ToBytes("56789")));
 }
 
-TEST(ComponentBlockIoTest, FullDiskZeroesTheCountAndRaisesDiskFull) {
-  BlockIoComponent unit;
-  LimitedStream32 outFile(3, ENOSPC);
-  TStream32* out = &outFile;
-  const uint8_t bytes[8] = {};
-  EXPECT_THROW(unit.WriteBlock(out, bytes, false, kCrc32, 8, true), E_RAISE);
-  EXPECT_EQ(unit.ExtractedCount(), 0);
-  ASSERT_EQ(unit.reports.size(), 1u);
-  EXPECT_EQ(unit.reports[0], (std::vector<std::string>{"/data/a.zip", "/out/a.txt", "0", "25160"}));
-  EXPECT_EQ(unit.Counters().RunningCrc32, 0xFFFFFFFFu);
-}
-
 TEST(ComponentBlockIoTest, FullDiskAfterCancelOnlyReports) {
   BlockIoComponent unit;
   unit.SetCancel(true);
@@ -213,17 +211,46 @@ TEST(ComponentBlockIoTest, FullDiskAfterCancelOnlyReports) {
   EXPECT_EQ(unit.reports[1][3], "25443");
 }
 
-TEST(ComponentBlockIoTest, ShortWriteReportsWithoutRaisingOrCrc) {
+struct FailedWriteCase {
+  const char* name;
+  int error;                        // what the output gives after its first 3 bytes
+  bool raises;                      // E_RAISE leaves WriteBlock
+  int32_t extractedCount;           // from 2
+  std::vector<std::string> report;  // FileName, ExtendedMsg, VolumeID, ECode
+};
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.name; }
+
+class ComponentFailedWriteTest : public ::testing::TestWithParam<FailedWriteCase> {};
+
+TEST_P(ComponentFailedWriteTest, ReportsOnceSetsTheCountAndLeavesTheCrc) {
+  const FailedWriteCase& c = GetParam();
   BlockIoComponent unit;
-  LimitedStream32 outFile(3, EIO);
+  LimitedStream32 outFile(3, c.error);
   TStream32* out = &outFile;
   const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(unit.WriteBlock(out, bytes, false, kCrc32, 8, true), 3);
-  EXPECT_EQ(unit.ExtractedCount(), 1);
+  if (c.raises)
+    EXPECT_THROW(unit.WriteBlock(out, bytes, false, kCrc32, 8, true), E_RAISE);
+  else
+    EXPECT_EQ(unit.WriteBlock(out, bytes, false, kCrc32, 8, true), 3);
+  EXPECT_EQ(unit.ExtractedCount(), c.extractedCount);
   ASSERT_EQ(unit.reports.size(), 1u);
-  EXPECT_EQ(unit.reports[0], (std::vector<std::string>{"/out/a.txt", "", "/data/a.zip", "25136"}));
+  EXPECT_EQ(unit.reports[0], c.report);
   EXPECT_EQ(unit.Counters().RunningCrc32, 0xFFFFFFFFu);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, ComponentFailedWriteTest,
+    ::testing::Values(FailedWriteCase{"FullDiskZeroesTheCountAndRaisesDiskFull",
+                                      ENOSPC,
+                                      true,
+                                      0,
+                                      {"/data/a.zip", "/out/a.txt", "0", "25160"}},
+                      FailedWriteCase{"ShortWriteLowersTheCountWithoutRaising",
+                                      EIO,
+                                      false,
+                                      1,
+                                      {"/out/a.txt", "", "/data/a.zip", "25136"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ComponentBlockIoTest, ReportProgressKeepsBothFiguresAndSwallowsHandlerErrors) {
   BlockIoComponent unit;

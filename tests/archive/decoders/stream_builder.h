@@ -7,11 +7,12 @@
 
 namespace velmaret::test {
 
-// Writes bits LSB-first, as deflate and implode streams hold them.
+// Writes bits LSB-first, as the deflate64, implode, shrink and reduce streams hold them.
 class TBitWriter {
  public:
-  void Bits(uint32_t value, unsigned n) {
+  TBitWriter& Bits(uint32_t value, unsigned n) {
     for (unsigned i = 0; i < n; ++i) Bit((value >> i) & 1);
+    return *this;
   }
   // A Huffman code, most significant bit first.
   void Code(uint32_t code, unsigned length) {
@@ -26,6 +27,7 @@ class TBitWriter {
     if (count_ != 0) out.push_back(current_);
     return out;
   }
+  size_t BitCount() const { return bytes_.size() * 8 + count_; }
 
  private:
   void Bit(uint32_t bit) {

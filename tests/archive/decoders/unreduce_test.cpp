@@ -5,13 +5,14 @@
 #include <map>
 
 #include "byte_coded_run.h"
+#include "stream_builder.h"
 
 namespace velmaret {
 namespace {
 
-using test::B;
-using test::ByteVector;
+using test::Bytes;
 using test::DecodeRun;
+using test::ToBytes;
 
 // Builds reduced data: the follower sets (all empty unless given), then symbols. A symbol after
 // a byte whose set is empty is a plain 8-bit byte; otherwise a flag bit comes first.
@@ -21,30 +22,31 @@ class ReduceWriter {
     for (int set = 255; set >= 0; --set) {
       const auto it = sets_.find(set);
       const int count = it == sets_.end() ? 0 : static_cast<int>(it->second.size());
-      bits_.Put(static_cast<uint32_t>(count), 6);
-      for (int i = 0; i < count; ++i) bits_.Put(it->second[i], 8);
+      bits_.Bits(static_cast<uint32_t>(count), 6);
+      for (int i = 0; i < count; ++i) bits_.Bits(it->second[i], 8);
     }
   }
   // A byte sent as itself.
   ReduceWriter& Byte(uint8_t c) {
-    if (HasFollowers()) bits_.Put(1, 1);
-    bits_.Put(c, 8);
+    if (HasFollowers()) bits_.Bits(1, 1);
+    bits_.Bits(c, 8);
     last_ = c;
     return *this;
   }
-  ReduceWriter& Bytes(const ByteVector& bytes) {
+  ReduceWriter& Bytes(const test::Bytes& bytes) {
     for (uint8_t c : bytes) Byte(c);
     return *this;
   }
   // A byte sent as an index into the set of the previous byte.
   ReduceWriter& Follower(int index) {
     const auto& set = sets_.at(last_);
-    bits_.Put(0, 1);
-    bits_.Put(static_cast<uint32_t>(index), FollowerBits(static_cast<int>(set.size())));
+    bits_.Bits(0, 1);
+    bits_.Bits(static_cast<uint32_t>(index),
+               static_cast<unsigned>(FollowerBits(static_cast<int>(set.size()))));
     last_ = index < static_cast<int>(set.size()) ? set[index] : 0;
     return *this;
   }
-  const ByteVector& Data() const { return bits_.Bytes(); }
+  test::Bytes Data() const { return bits_.Bytes(); }
   size_t BitCount() const { return bits_.BitCount(); }
 
  private:
@@ -53,12 +55,12 @@ class ReduceWriter {
     return it != sets_.end() && !it->second.empty();
   }
   std::map<int, std::vector<uint8_t>> sets_;
-  test::BitWriter bits_;
+  test::TBitWriter bits_;
   int last_ = 0;
 };
 
-ByteVector Text(size_t n) {
-  ByteVector v(n);
+Bytes Text(size_t n) {
+  Bytes v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>('a' + (i * 7 + i / 26) % 26);
   return v;
 }
@@ -66,8 +68,8 @@ ByteVector Text(size_t n) {
 struct ReduceCase {
   const char* name;
   uint32_t method;
-  ByteVector data;
-  ByteVector expected;
+  Bytes data;
+  Bytes expected;
 };
 void PrintTo(const ReduceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -80,7 +82,7 @@ TEST_P(UnreduceValidTest, Decodes) {
   EXPECT_TRUE(run.shown.empty());
 }
 
-ByteVector Concat(ByteVector a, const ByteVector& b) {
+Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -90,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReduceCase{"Marker144Then0IsALiteral144", 2,
                    ReduceWriter().Byte('A').Byte(144).Byte(0).Byte('B').Data(),
-                   B("A\x90"
-                     "B")},
+                   ToBytes("A\x90"
+                           "B")},
         // Method 5: V = 0xF2 gives distance bits 15 and length 2; 255 + 1 makes 4096.
         ReduceCase{"Distance4096", 5,
                    ReduceWriter().Bytes(Text(4096)).Byte(144).Byte(0xF2).Byte(255).Data(),
@@ -99,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Method 2: length bits 0x7F ask for another length byte: 127 + 255 + 3 = 385.
         ReduceCase{"Length385", 2,
                    ReduceWriter().Byte('x').Byte(144).Byte(0x7F).Byte(255).Byte(0).Data(),
-                   ByteVector(386, 'x')},
+                   Bytes(386, 'x')},
         // Method 3: distance bits 1 (V shr 6), length 0x3F - 1.
         ReduceCase{"Method3DistanceAndLength", 3,
                    ReduceWriter().Bytes(Text(300)).Byte(144).Byte(0x7E).Byte(43).Data(),
@@ -107,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Before the first byte the window holds zeros.
         ReduceCase{"DistanceBeforeTheStart", 4,
                    ReduceWriter().Byte('q').Byte(144).Byte(0x21).Byte(99).Data(),
-                   B(std::string("q\0\0\0\0", 5))},
+                   ToBytes(std::string("q\0\0\0\0", 5))},
         ReduceCase{"FollowerSets", 2,
                    ReduceWriter({{'A', {'B', 'C'}}, {'C', {'A'}}})
                        .Byte('A')
@@ -117,26 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
                        .Byte('A')
                        .Byte('A')
                        .Data(),
-                   B("ACAZAA")}),
+                   ToBytes("ACAZAA")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UnreduceTest, DataEndingInItsLastByteDecodesEverySymbol) {
   // 256 empty sets take 1536 bits; 8-bit bytes after them end exactly at a byte boundary.
   ReduceWriter w;
-  w.Bytes(B("exact end"));
+  w.Bytes(ToBytes("exact end"));
   ASSERT_EQ(w.BitCount() % 8, 0u);
   DecodeRun run;
-  EXPECT_EQ(run.Run(3, w.Data(), 9), B("exact end"));
+  EXPECT_EQ(run.Run(3, w.Data(), 9), ToBytes("exact end"));
   // One byte more than the data holds: decoding stops at the end, without an error.
   DecodeRun longer;
-  EXPECT_EQ(longer.Run(3, w.Data(), 10), B("exact end"));
+  EXPECT_EQ(longer.Run(3, w.Data(), 10), ToBytes("exact end"));
   EXPECT_TRUE(longer.shown.empty());
 }
 
 TEST(UnreduceTest, AMatchStopsAtTheDeclaredSize) {
   DecodeRun run;
   run.Run(2, ReduceWriter().Byte('x').Byte(144).Byte(0x7F).Byte(255).Byte(0).Data(), 100);
-  EXPECT_EQ(run.output, ByteVector(100, 'x'));
+  EXPECT_EQ(run.output, Bytes(100, 'x'));
 }
 
 TEST(UnreduceTest, OversizedFollowerSetsStayInsideTheTables) {
@@ -146,7 +148,7 @@ TEST(UnreduceTest, OversizedFollowerSetsStayInsideTheTables) {
   for (int i = 0; i < 40; ++i) big[i] = static_cast<uint8_t>('0' + i);
   DecodeRun run;
   run.Run(5, ReduceWriter({{'k', big}}).Byte('k').Follower(39).Byte('k').Follower(45).Data(), 4);
-  EXPECT_EQ(run.output, B(std::string("kWk\0", 4)));
+  EXPECT_EQ(run.output, ToBytes(std::string("kWk\0", 4)));
 }
 
 TEST(UnreduceTest, FollowerBitsByCount) {
@@ -156,7 +158,7 @@ TEST(UnreduceTest, FollowerBitsByCount) {
 }
 
 TEST(UnreduceTest, SetsCutShortAndEmptyDataWriteNothing) {
-  for (const ByteVector& data : {ByteVector{}, ByteVector(50, 0xFF)}) {
+  for (const Bytes& data : {Bytes{}, Bytes(50, 0xFF)}) {
     DecodeRun run;
     run.Run(4, data, 10);
     EXPECT_TRUE(run.output.empty());

@@ -5,20 +5,21 @@
 #include <cerrno>
 
 #include "byte_coded_run.h"
+#include "stream_builder.h"
 #include "support/test_support.h"
 
 namespace velmaret {
 namespace {
 
-using test::B;
-using test::ByteVector;
+using test::Bytes;
 using test::DecodeRun;
+using test::ToBytes;
 
 // Builds shrunk data code by code, following the code width as the decoder does.
 class ShrinkWriter {
  public:
   ShrinkWriter& Code(uint32_t code) {
-    bits_.Put(code, width_);
+    bits_.Bits(code, static_cast<unsigned>(width_));
     return *this;
   }
   ShrinkWriter& Literals(const std::string& text) {
@@ -31,16 +32,16 @@ class ShrinkWriter {
     return *this;
   }
   ShrinkWriter& Clear() { return Code(256).Code(2); }
-  const ByteVector& Bytes() const { return bits_.Bytes(); }
+  test::Bytes Bytes() const { return bits_.Bytes(); }
 
  private:
-  test::BitWriter bits_;
+  test::TBitWriter bits_;
   int width_ = 9;
 };
 
 struct UnshrinkCase {
   const char* name;
-  ByteVector data;
+  Bytes data;
   std::string expected;
 };
 void PrintTo(const UnshrinkCase& c, std::ostream* os) { *os << c.name; }
@@ -50,9 +51,9 @@ class UnshrinkValidTest : public ::testing::TestWithParam<UnshrinkCase> {};
 TEST_P(UnshrinkValidTest, Decodes) {
   DecodeRun run;
   const UnshrinkCase& c = GetParam();
-  EXPECT_EQ(run.Run(1, c.data, c.expected.size()), B(c.expected));
+  EXPECT_EQ(run.Run(1, c.data, c.expected.size()), ToBytes(c.expected));
   EXPECT_TRUE(run.shown.empty());
-  EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(B(c.expected)));
+  EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(ToBytes(c.expected)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +100,7 @@ TEST(UnshrinkTest, ControlCodeWithAnotherSubCodeIsBadBlock) {
   for (uint32_t sub : {0u, 3u, 7u, 511u}) {
     DecodeRun run;
     run.Run(1, ShrinkWriter().Literals("ab").Code(256).Code(sub).Literals("cd").Bytes(), 4);
-    EXPECT_EQ(run.output, B("ab")) << sub;
+    EXPECT_EQ(run.output, ToBytes("ab")) << sub;
     EXPECT_EQ(run.shown, std::vector<std::string>{"Bad block"}) << sub;
     EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kBadBlock});
   }
@@ -108,11 +109,11 @@ TEST(UnshrinkTest, ControlCodeWithAnotherSubCodeIsBadBlock) {
 TEST(UnshrinkTest, DataErrorsEndWithBadBlock) {
   struct Case {
     const char* name;
-    ByteVector data;
+    Bytes data;
     std::string before;
   };
-  test::BitWriter lone;
-  lone.Put('a', 9).Put(256, 9);  // a control code with no sub-code after it
+  test::TBitWriter lone;
+  lone.Bits('a', 9).Bits(256, 9);  // a control code with no sub-code after it
   const Case cases[] = {
       {"empty data", {}, ""},
       {"control code at the end", lone.Bytes(), "a"},
@@ -126,7 +127,7 @@ TEST(UnshrinkTest, DataErrorsEndWithBadBlock) {
   for (const Case& c : cases) {
     DecodeRun run;
     run.Run(1, c.data, 100);
-    EXPECT_EQ(run.output, B(c.before)) << c.name;
+    EXPECT_EQ(run.output, ToBytes(c.before)) << c.name;
     EXPECT_EQ(run.shown, std::vector<std::string>{"Bad block"}) << c.name;
   }
 }
@@ -136,7 +137,7 @@ TEST(UnshrinkTest, ACodeChainingToItselfIsStackOverflowAfterTheOutputSoFar) {
   // own parent (257 + b), so 257 never ends.
   DecodeRun run;
   run.Run(1, ShrinkWriter().Literals("a").Code(257).Clear().Literals("b").Code(257).Bytes(), 100);
-  EXPECT_EQ(run.output, B("aaab"));
+  EXPECT_EQ(run.output, ToBytes("aaab"));
   EXPECT_EQ(run.shown, std::vector<std::string>{"Stack overflow"});
   ASSERT_EQ(run.host.writes.size(), 1u);
   EXPECT_EQ(run.host.writes[0].count, 4);
@@ -145,7 +146,7 @@ TEST(UnshrinkTest, ACodeChainingToItselfIsStackOverflowAfterTheOutputSoFar) {
 TEST(UnshrinkTest, OutputStopsAtTheDeclaredSize) {
   DecodeRun run;
   run.Run(1, ShrinkWriter().Literals("a").Code(257).Code(258).Code(259).Bytes(), 5);
-  EXPECT_EQ(run.output, B("aaaaa"));
+  EXPECT_EQ(run.output, ToBytes("aaaaa"));
   EXPECT_TRUE(run.shown.empty());
 }
 
@@ -159,7 +160,7 @@ TEST(UnshrinkTest, CancelledRunOnlyReportsAndStops) {
   EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kUserCanceled});
 }
 
-TEST(UnshrinkTest, AFullDiskIsShownOnceAndTheLastWriteRaisesPastTheDecoder) {
+TEST(UnshrinkTest, AFullDiskIsShownOnceAndEndsTheEntry) {
   ShrinkWriter w;
   w.Literals("a");
   for (uint32_t code = 257; code <= 600; ++code) {
@@ -170,9 +171,9 @@ TEST(UnshrinkTest, AFullDiskIsShownOnceAndTheLastWriteRaisesPastTheDecoder) {
   run.sink.capacity = 100;  // ENOSPC after 100 bytes
   run.Run(1, w.Bytes(), 40000);
   EXPECT_EQ(run.shown, std::vector<std::string>{"Disk full"});
-  EXPECT_EQ(run.finalRaise, "Disk full");  // the same buffer, tried again
-  ASSERT_EQ(run.host.writes.size(), 2u);
-  EXPECT_EQ(run.host.writes[1].count, 32768);
+  EXPECT_EQ(run.host.ErrorCodes(), std::vector<int32_t>{kDiskFull});
+  EXPECT_EQ(run.finalRaise, "");  // the buffer in hand is not tried again
+  EXPECT_EQ(run.host.writes.size(), 1u);
   EXPECT_EQ(run.output.size(), 100u);
 }
 

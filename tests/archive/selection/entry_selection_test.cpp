@@ -59,6 +59,12 @@ const SelectionCase kSelectionCases[] = {
     {"src/Makefile", {"*.*"}, true, {}, true},
     {"README.txt", {"README"}, true, {}, false},
     {"README", {"readme"}, true, {}, true},
+    // A literal file spec with "." is ruled out by the name's last character, but not where
+    // the spec's own "." can stand for what the name lacks.
+    {"dir/", {"."}, true, {}, true},
+    {"dir/abc", {"ABC."}, true, {}, true},
+    {"dir/xabc", {"abc."}, true, {}, false},
+    {"dir/abc.txt", {"abc."}, true, {}, false},
     // File specs are tried in order.
     {"lib/x.class", {"*.txt", "", "*.class"}, true, {}, true},
     // ":" separates the file-name part too.
@@ -76,6 +82,28 @@ TEST(SelectionListTest, RetryKeepsTheAppendedDotInTheList) {
   TStrings specs = {"README", "x.txt", "*"};
   EXPECT_TRUE(IsEntrySelected("README.txt", specs, true, {}, nullptr));
   EXPECT_EQ(specs, (TStrings{"README.", "x.txt", "*"}));
+}
+
+// One selection over the names of a directory keeps what it learnt of the lists, the "." a retry
+// appended included, until it is told that the lists may have changed.
+TEST(SelectionListTest, PreparedSelectionFollowsTheListsItIsGiven) {
+  TEntrySelection selection;
+  TStrings specs = {"README", "*.class"};
+  const TStrings none;
+  EXPECT_FALSE(selection.Selected("doc/README.txt", specs, true, none, nullptr));
+  EXPECT_EQ(specs, (TStrings{"README.", "*.class"}));
+  EXPECT_TRUE(selection.Selected("README", specs, true, none, nullptr));
+  EXPECT_TRUE(selection.Selected("a/B.CLASS", specs, true, none, nullptr));
+  specs = {"*.txt"};
+  selection.ListsMayHaveChanged();
+  EXPECT_FALSE(selection.Selected("a/B.CLASS", specs, true, none, nullptr));
+  EXPECT_TRUE(selection.Selected("doc/README.txt", specs, true, none, nullptr));
+  // An exclusion's handler may change the lists: the next name sees them as it left them.
+  const TStrings excludes = {"*README.txt"};
+  selection.ListsMayHaveChanged();
+  EXPECT_FALSE(selection.Selected("doc/README.txt", specs, true, excludes,
+                                  [&](const std::string&) { specs = {"*.class"}; }));
+  EXPECT_TRUE(selection.Selected("a/B.CLASS", specs, true, excludes, nullptr));
 }
 
 TEST(SelectionListTest, OnExcludeFileReceivesTheNameAsTested) {

@@ -89,6 +89,55 @@ TEST(FileStreamTest, ReadAheadServesSmallReadsAndSeeks) {
   EXPECT_EQ(big[99999], data[100004]);
 }
 
+TEST(FileStreamTest, ReadOnlyFileIsReadAsItWasWhenOpened) {
+  TempDir dir;
+  test::WriteFile(dir / "f", test::Bytes(100, 'a'));
+  TFileStream32 stream(dir / "f", fmOpenRead | fmShareDenyNone);
+  EXPECT_EQ(stream.Identity().size, 100);
+  int fd = ::open((dir / "f").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_EQ(::write(fd, "grown", 5), 5);
+  ::close(fd);
+  EXPECT_EQ(stream.Size(), 100);
+  stream.SetPosition(90);
+  char buf[20];
+  EXPECT_EQ(stream.Read(buf, 20), 10);
+  EXPECT_EQ(stream.Read(buf, 20), 0);
+  TFileStream32 writable(dir / "f", fmOpenReadWrite);
+  EXPECT_EQ(writable.Size(), 105);
+}
+
+// What one stream read another over the same file can take over: it serves those bytes from
+// memory and reads only the rest (whoever hands them over vouches that the file is unchanged).
+TEST(FileStreamTest, AdoptedBlocksServeReadsWithoutReadingAgain) {
+  TempDir dir;
+  test::Bytes data(300000, 'o');
+  test::WriteFile(dir / "f", data);
+  std::vector<TReadBlock> blocks;
+  {
+    TFileStream32 first(dir / "f", fmOpenRead);
+    char buf[10];
+    ASSERT_EQ(first.Read(buf, 10), 10);
+    first.SetPosition(299990);
+    ASSERT_EQ(first.Read(buf, 10), 10);
+    blocks = first.TakeReadBlocks();
+  }
+  int fd = ::open((dir / "f").c_str(), O_WRONLY);
+  const test::Bytes changed(300000, 'n');
+  ASSERT_EQ(::pwrite(fd, changed.data(), changed.size(), 0), 300000);
+  ::close(fd);
+  TFileStream32 second(dir / "f", fmOpenRead);
+  second.AdoptReadBlocks(std::move(blocks));
+  char buf[4];
+  ASSERT_EQ(second.Read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "oooo");
+  second.SetPosition(299996);
+  ASSERT_EQ(second.Read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "oooo");
+  second.SetPosition(150000);
+  ASSERT_EQ(second.Read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "nnnn");
+}
+
 TEST(FileStreamTest, ReadNotificationLowersTheCounterByTheCountAskedFor) {
   TempDir dir;
   test::WriteFile(dir / "f", "abcdef");

@@ -67,6 +67,7 @@ TEST(DamagedArchiveTest, AbsurdSizesAndOffsets) {
   struct Case {
     std::string what;
     ZipEntry entry;
+    bool claimsTheNext;  // its data would reach over the next entry, which is then left out
   };
   std::vector<Case> cases;
   for (uint16_t method : {0, 8}) {
@@ -75,22 +76,33 @@ TEST(DamagedArchiveTest, AbsurdSizesAndOffsets) {
     e.data = test::ToBytes(std::string(1000, 'e'));
     e.method = method;
     e.uncompressedSize = 0xFFFFFFF0;
-    cases.push_back({"huge uncompressed size, method " + std::to_string(method), e});
+    cases.push_back({"huge uncompressed size, method " + std::to_string(method), e, false});
     e.uncompressedSize.reset();
     e.compressedSize = 0xFFFFFFF0;
-    cases.push_back({"huge compressed size, method " + std::to_string(method), e});
+    cases.push_back({"huge compressed size, method " + std::to_string(method), e, true});
     e.compressedSize = 1;
-    cases.push_back({"tiny compressed size, method " + std::to_string(method), e});
+    cases.push_back({"tiny compressed size, method " + std::to_string(method), e, false});
   }
   for (const Case& c : cases) {
     Extraction x;
-    EXPECT_EQ(x.Run(ZipBuilder().Add(c.entry).Add("after.txt", "after").Build()), 2) << c.what;
+    EXPECT_EQ(x.Run(ZipBuilder().Add(c.entry).Add("after.txt", "after").Build()),
+              c.claimsTheNext ? 1 : 2)
+        << c.what;
+    std::vector<int32_t> codes = x.Codes();
+    if (c.claimsTheNext) {
+      ASSERT_FALSE(codes.empty()) << c.what;
+      EXPECT_EQ(codes[0], kBadLocalHeaderOffset) << c.what;
+      EXPECT_EQ(x.reports[0].fileName, "after.txt") << c.what;
+      codes.erase(codes.begin());
+      EXPECT_FALSE(test::PathExists(x.Out("after.txt"))) << c.what;
+    } else {
+      EXPECT_EQ(x.Content("after.txt"), "after") << c.what;
+    }
     // Either the entry comes out right or its check fails.
-    if (x.reports.empty())
+    if (codes.empty())
       EXPECT_EQ(x.Content("e.bin"), std::string(1000, 'e')) << c.what;
     else
-      EXPECT_EQ(x.Codes(), std::vector<int32_t>{kCrcCheckFailed}) << c.what;
-    EXPECT_EQ(x.Content("after.txt"), "after") << c.what;
+      EXPECT_EQ(codes, std::vector<int32_t>{kCrcCheckFailed}) << c.what;
   }
 
   // Every recorded offset past the end of the file.

@@ -334,20 +334,32 @@ TEST(EntryExtractionTest, OutputThatCannotBeCreatedIsReported) {
   EXPECT_EQ(x.Content("b.txt"), "2");
 }
 
-TEST(EntryExtractionTest, LongNamesAreCutAt255Bytes) {
+TEST(EntryExtractionTest, NamesTooLongForThePlatformAreRefusedNotCut) {
   Extraction x;
-  const std::string longName = std::string(300, 'n');
-  const std::string deep = [] {
+  const std::string longPart = "a/" + std::string(300, 'n') + "/c";
+  auto parts = [](int count) {
     std::string d;
-    for (int i = 0; i < 150; ++i) d += "d/";
+    for (int i = 0; i < count; ++i) d += "d/";
     return d + "leaf";
-  }();
-  EXPECT_EQ(x.Run(ZipBuilder().Add(longName, "long").Add(deep, "deep").Add("z", "z").Build()), 3);
-  EXPECT_TRUE(x.reports.empty());
-  EXPECT_EQ(x.Content(std::string(255, 'n')), "long");
-  // 255 bytes of "d/d/.../d": the last part, a "d", is the file.
-  EXPECT_EQ(x.Content(deep.substr(0, 255)), "deep");
+  };
+  const std::string deep = parts(150);      // 304 bytes of short parts: written whole
+  const std::string tooDeep = parts(2100);  // longer than PATH_MAX
+  EXPECT_EQ(x.Run(ZipBuilder()
+                      .Add(longPart, "long")
+                      .Add(deep, "deep")
+                      .Add(tooDeep, "too deep")
+                      .Add("z", "z")
+                      .Build()),
+            2);
+  EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed, kErrorOpeningFile,
+                                             kCrcCheckFailed}));
+  EXPECT_EQ(x.reports[0].fileName, x.Out(longPart));
+  EXPECT_EQ(x.Content(deep), "deep");
   EXPECT_EQ(x.Content("z"), "z");
+  // Nothing was made for the refused names, not even their folders.
+  EXPECT_FALSE(test::PathExists(x.Out("a")));
+  EXPECT_FALSE(test::PathExists(x.Out(deep.substr(0, 302) + "d")));
+  EXPECT_FALSE(test::PathExists(x.Out(std::string(255, 'n'))));
 }
 
 TEST(EntryExtractionTest, OutputIsNeverWrittenThroughALink) {
@@ -364,6 +376,99 @@ TEST(EntryExtractionTest, OutputIsNeverWrittenThroughALink) {
                                              kCrcCheckFailed, kErrorOpeningFile, kCrcCheckFailed}));
   EXPECT_EQ(test::ListFiles(elsewhere.Path()), std::vector<std::string>{"target"});
   EXPECT_EQ(test::ToString(test::ReadFile(elsewhere / "target")), "untouched");
+}
+
+TEST(EntryExtractionTest, FolderEntriesAreRefusedAsFilesAre) {
+  Extraction x;
+  test::TempDir elsewhere;
+  ForceDirectories(x.Out());
+  ASSERT_EQ(symlink(elsewhere.Path().c_str(), x.Out("linkdir").c_str()), 0);
+  x.unZip.SetCreateStoredDirs(true);
+  const std::string longFolder = std::string(300, 'f') + "/";
+  ZipBuilder zip;
+  for (const std::string& name : {std::string("linkdir/sub/"), longFolder, std::string("ok/")}) {
+    ZipEntry folder = TextEntry(name, "");
+    folder.externalAttr = faDirectory;
+    zip.Add(folder);
+  }
+  EXPECT_EQ(x.Run(zip.Build()), 0);
+  EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed, kErrorOpeningFile,
+                                             kCrcCheckFailed}));
+  EXPECT_EQ(x.reports[0].fileName, x.Out("linkdir/sub/"));
+  EXPECT_EQ(x.reports[2].fileName, x.Out(longFolder));
+  EXPECT_TRUE(test::ListFiles(elsewhere.Path()).empty());
+  EXPECT_TRUE(DirectoryExists(x.Out("ok")));
+}
+
+TEST(EntryExtractionTest, ALocalHeaderGoneSinceTheWalkIsReportedByTheEntrysName) {
+  Extraction x;
+  const Bytes zip = ZipBuilder().Add("a.txt", "1").Add("dir/b.txt", "2").Add("c.txt", "3").Build();
+  x.archivePath = x.dir / "a.zip";
+  test::WriteFile(x.archivePath, zip);
+  x.unZip.SetArchiveFile(x.archivePath);
+  x.unZip.SetFileSpec({"*"});
+  x.unZip.SetExtractDir(x.Out());
+  // The archive as the run reads it; b's local header goes while a is extracted.
+  TMemoryStream32 archive(zip);
+  const size_t bAt = 30 + 5 + 1;
+  ASSERT_EQ(Le32(&zip[bAt]), kLocalHeaderSig);
+  x.unZip.OnBegin = [&](TZipCommon*, const std::string& name, int32_t, bool&) {
+    if (name == x.Out("a.txt")) PutLe32(&archive.Bytes()[bAt], 0);
+  };
+  x.unZip.ProcessArchive(&archive);
+  EXPECT_EQ(x.Codes(), std::vector<int32_t>{kBadLocalHeaderOffset});
+  EXPECT_EQ(x.reports[0].fileName, "dir/b.txt");
+  EXPECT_EQ(x.Content("c.txt"), "3");
+}
+
+TEST(EntryExtractionTest, APlantedHardLinkIsReplacedNotWrittenThrough) {
+  for (bool confirm : {false, true}) {
+    Extraction x;
+    test::TempDir elsewhere;
+    ForceDirectories(x.Out());
+    test::WriteFile(elsewhere / "victim", "untouched");
+    ASSERT_EQ(link((elsewhere / "victim").c_str(), x.Out("x").c_str()), 0);
+    const time_t before = test::MTimeOf(elsewhere / "victim");
+    x.unZip.SetConfirmOverwrites(confirm);
+    x.unZip.OnFileExists = [](TZipCommon*, const std::string&, std::string&, TOverwriteMode&) {};
+    EXPECT_EQ(x.Run(ZipBuilder().Add("x", "new content").Build()), 1) << confirm;
+    EXPECT_TRUE(x.reports.empty()) << confirm;
+    EXPECT_EQ(x.Content("x"), "new content");
+    EXPECT_EQ(test::ToString(test::ReadFile(elsewhere / "victim")), "untouched");
+    EXPECT_EQ(test::MTimeOf(elsewhere / "victim"), before);
+  }
+}
+
+TEST(EntryExtractionTest, EveryModeIsMaskedByTheUmaskAndOtherTypesBecomePlainFiles) {
+  const mode_t saved = umask(027);
+  Extraction x;
+  struct Case {
+    std::string name;
+    uint32_t unixMode;
+    uint32_t dosBits;
+    mode_t want;
+  } cases[] = {
+      {"link", 0120777, 0, 0640},  // a symbolic link is written as a file holding its target
+      {"fifo", 0010666, 0, 0640},  // so is any other type: 0666 less the umask
+      {"tool", 0100777, 0, 0750},  // a regular file's own bits, less the umask
+      {"ro", 0100666, faReadOnly, 0440},
+  };
+  ZipBuilder zip;
+  for (const Case& c : cases) {
+    ZipEntry e = TextEntry(c.name, "target/of/" + c.name);
+    e.externalAttr = (c.unixMode << 16) | c.dosBits;
+    zip.Add(e);
+  }
+  EXPECT_EQ(x.Run(zip.Build()), 4);
+  umask(saved);
+  EXPECT_TRUE(x.reports.empty());
+  for (const Case& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(lstat(x.Out(c.name).c_str(), &st), 0) << c.name;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.want) << c.name;
+    EXPECT_EQ(x.Content(c.name), "target/of/" + c.name);
+  }
 }
 
 TEST(EntryExtractionTest, FullDiskShowsDiskFullAndDropsTheCount) {

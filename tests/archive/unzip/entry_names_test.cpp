@@ -82,13 +82,13 @@ TEST(OutputPathTest, NoNameOfHostilePartsClimbsOut) {
       }
 }
 
-TEST(EntryNameTest, KeepsAtMost255BytesUpToANulAndSkipsTheRest) {
+TEST(EntryNameTest, KeepsTheWholeNameUpToANul) {
   OpenUnZip unZip(nullptr);
   std::string name;
   {
     TMemoryStream32 stream(test::ToBytes(std::string(300, 'n') + "NEXT"));
     unZip.ReadEntryName(stream, 300, name);
-    EXPECT_EQ(name, std::string(255, 'n'));
+    EXPECT_EQ(name, std::string(300, 'n'));
     EXPECT_EQ(stream.Position(), 300);
   }
   {
@@ -186,6 +186,15 @@ TEST(ExtraFieldTest, SizeBlockAesBlockAndAnOversizedBlock) {
   EXPECT_EQ(extra.AesMethod(), 8);
   EXPECT_EQ(extra.LastBlockId, 0x1234);
   EXPECT_EQ(stream.Position(), static_cast<int64_t>(field.size()));
+
+  // A field cut short by the end of the archive: the block data that is missing reads as zeros.
+  TMemoryStream32 cut(Bytes(aes.begin(), aes.begin() + 7));
+  unZip.ReadExtraField(cut, static_cast<uint16_t>(aes.size()), TExtraFieldMode::Central);
+  EXPECT_TRUE(unZip.Dir().Extra.HasAes());
+  EXPECT_EQ(unZip.Dir().Extra.Aes[6], 'A');
+  EXPECT_EQ(unZip.Dir().Extra.AesStrength(), 0);
+  EXPECT_EQ(unZip.Dir().Extra.LastBlockId, 0x9901);
+  EXPECT_EQ(cut.Position(), static_cast<int64_t>(aes.size()));
 
   // The next walk starts from nothing.
   TMemoryStream32 empty;

@@ -1,4 +1,4 @@
-#include "byte_coded_support.h"
+#include "support/sha256.h"
 
 #include <array>
 
@@ -20,10 +20,10 @@ uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
 }  // namespace
 
-std::string Sha256Hex(const ByteVector& data) {
+std::string Sha256Hex(const Bytes& data) {
   uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  ByteVector m = data;
+  Bytes m = data;
   const uint64_t bits = static_cast<uint64_t>(data.size()) * 8;
   m.push_back(0x80);
   while (m.size() % 64 != 56) m.push_back(0);

@@ -91,9 +91,17 @@ int32_t TArchiveRun::Run() {
 
   int32_t count = unJar_.Extract();
   progress_.Clear();
-  if (opened)
+  if (opened) {
+    // A damaged directory is said even when every entry that was found came out whole.
+    if (unJar_.ReadByScan())
+      Fail("velmaret-cli: " + archive +
+           ": no central directory; entries found by scanning local headers");
+    if (int64_t lost = unJar_.EntriesNotFound(); lost > 0)
+      Fail("velmaret-cli: " + archive + ": " + std::to_string(lost) +
+           (lost == 1 ? " listed entry was" : " listed entries were") + " not found");
     for (size_t i = 0; i < specMatched_.size(); ++i)
       if (!specMatched_[i]) Fail("velmaret-cli: nothing matches " + options_.specs[i]);
+  }
   ran_ = opened;
   return count;
 }

@@ -64,6 +64,10 @@ class CliCallsTest : public ::testing::Test {
                                            .Add("\xc0\xaf\xed\xa0\x80.txt", "")
                                            .Build());
     test::WriteFile(dir / "local.zip", ZipBuilder().Add("a", "x").EndRecord(false).Build());
+    // An end record that counts one entry more than its directory holds.
+    Bytes lost = ZipBuilder().Add("a", "x").Add("b", "y").Build();
+    lost[lost.size() - 22 + 8] = lost[lost.size() - 22 + 10] = 3;
+    test::WriteFile(dir / "lost.zip", lost);
     Bytes rar = test::ToBytes("Rar!");
     rar.resize(64, 0);
     test::WriteFile(dir / "a.rar", rar);
@@ -137,6 +141,12 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
       {"extract missing.zip", "0 extracted\n", "velmaret-cli: 25192 File not found: missing.zip\n",
        1},
       {"list missing.zip", "", "velmaret-cli: 25192 File not found: missing.zip\n", 1},
+      // a damaged directory is said even when what was found came out whole
+      {"test local.zip", "OK a\n1 tested, 0 failed\n",
+       "velmaret-cli: local.zip: no central directory; entries found by scanning local headers\n",
+       1},
+      {"test lost.zip", "OK a\nOK b\n2 tested, 0 failed\n",
+       "velmaret-cli: lost.zip: 1 listed entry was not found\n", 1},
       // type: an unreadable file keeps its line and gets the reason; -l says it in words
       {"type missing", "missing\tatNA\t-1\t-\n",
        "velmaret-cli: missing: No such file or directory\n", 1},
@@ -181,9 +191,10 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
     EXPECT_EQ(r.exitCode, row.status) << row.args;
   }
   // list and test wrote nothing; extract wrote only what it said
-  EXPECT_EQ(test::ListFiles(dir.Path()),
-            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "local.zip", "names.zip", "out/",
-                                      "out/META-INF/", "out/META-INF/MANIFEST.MF", "plain.txt"}));
+  EXPECT_EQ(
+      test::ListFiles(dir.Path()),
+      (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "local.zip", "lost.zip", "names.zip",
+                                "out/", "out/META-INF/", "out/META-INF/MANIFEST.MF", "plain.txt"}));
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -7,6 +5,7 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "platform/file_status.h"
 
 namespace {
 
@@ -37,8 +36,8 @@ const char kUsage[] =
     "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
 
 bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  velmaret::TFileStatus st;
+  return velmaret::GetFileStatus(path, st) && st.exists;
 }
 
 }  // namespace

@@ -1,14 +1,13 @@
 #include "cli/progress_line.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "cli/terminal_text.h"
+#include "platform/file_system.h"
 
 namespace velmaret::cli {
 
-TProgressLine::TProgressLine(bool wanted) : enabled_(wanted && ::isatty(STDERR_FILENO) == 1) {}
+TProgressLine::TProgressLine(bool wanted) : enabled_(wanted && IsTerminal(2)) {}
 
 void TProgressLine::Show(const std::string& text) {
   if (!enabled_ || (shown_ && text == text_)) return;

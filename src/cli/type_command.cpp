@@ -1,6 +1,4 @@
 // velmaret-cli type [-l] FILE...: one line per file with what detection found.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "cli/cli_commands.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "platform/file_status.h"
 #include "platform/file_system.h"
 
 namespace velmaret::cli {
@@ -32,9 +31,10 @@ const char kTypeUsage[] =
 
 // Why a file cannot be read, or "" when it can.
 std::string ReasonUnreadable(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  TFileStatus st;
+  if (!GetFileStatus(path, st)) return std::strerror(errno);
+  if (!st.exists) return std::strerror(ENOENT);
+  if (st.kind == TEntryKind::Folder) return std::strerror(EISDIR);
   int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
   if (fd < 0) return std::strerror(LastError());
   FileClose(fd);

@@ -91,6 +91,8 @@ bool FileTruncate(int fd, int64_t size) { return fd >= 0 && ::ftruncate(fd, size
 
 bool FileClose(int fd) { return fd >= 0 && ::close(fd) == 0; }
 
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -61,6 +61,8 @@ int64_t FileSize(int fd);  // -1 on failure
 int64_t FileSeek(int fd, int64_t offset, int origin);
 bool FileTruncate(int fd, int64_t size);
 bool FileClose(int fd);
+// Whether an open descriptor (2 for standard error, say) is a terminal.
+bool IsTerminal(int fd);
 
 bool FileExists(const std::string& path);       // a file, not a folder
 bool DirectoryExists(const std::string& path);  // a folder

@@ -197,10 +197,10 @@ TEST(CopyFromStreamTest, CopiesInChunksUntilCancelled) {
     bool cancel = false;
     int chunks = 0;
     out.CancelFlag = &cancel;
-    GetUiHooks().processMessages = [&] { cancel = ++chunks == 2; };
+    TUiHooksScope hooks(
+        {.processMessages = [&] { cancel = ++chunks == 2; }, .showMessage = nullptr});
     source.SetPosition(0);
     EXPECT_EQ(out.CopyFromStream(source, 0), 131072);
-    GetUiHooks().processMessages = nullptr;
   }
 
   TFileStream32 out(dir / "short", fmCreate);

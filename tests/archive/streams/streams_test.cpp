@@ -83,7 +83,7 @@ TEST(FileStreamTest, ReadAheadServesSmallReadsAndSeeks) {
     for (int64_t i = 0; i < n; ++i) ASSERT_EQ(buf[i], data[pos + i]) << pos;
     EXPECT_EQ(stream.Position(), pos + n);
   }
-  std::vector<uint8_t> big(100000);
+  test::Bytes big(100000);
   stream.SetPosition(5);
   EXPECT_EQ(stream.Read(big.data(), 100000), 100000);
   EXPECT_EQ(big[99999], data[100004]);

@@ -14,9 +14,9 @@ namespace velmaret {
 // chunks other code may move it, so each chunk first puts it back where the last read left it.
 // When freed, the source is left just after the last compressed byte the inflater consumed.
 //
-// The interface names two members that nothing here uses, kept for the decryption it would
-// serve (see TZipCommon): the entry's encryption kind, which would select how the input is
-// deciphered, and ResetInflater.
+// The interface names two members that nothing here uses: the entry's encryption kind, which
+// would select how the input is deciphered (no entry is, see TZipCommon), and ResetInflater
+// (every entry gets a stream of its own).
 class TDecompressStream : public TStream32 {
  public:
   static constexpr int64_t kInputBufferSize = 131070;

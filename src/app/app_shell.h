@@ -35,6 +35,5 @@ void ShowErrorBox(QWidget* parent, const std::string& message);
 void ShowPlainMessage(QWidget* parent, const std::string& text);
 
 inline QString FromBytes(const std::string& text) { return QString::fromStdString(text); }
-inline std::string ToBytes(const QString& text) { return text.toStdString(); }
 
 }  // namespace velmaret::app

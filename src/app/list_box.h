@@ -22,7 +22,7 @@ class TListBox : public QAbstractItemView {
 
   TListBoxItems& Items() { return *items_; }
   const TListBoxItems& Items() const { return *items_; }
-  int ItemHeight() const { return itemHeight_; }
+  int ItemHeight() const { return itemHeight_; }  // the design's item height; nothing asks for it
   // The selected row, or -1 when no item is selected.
   int ItemIndex() const;
   void SetItemIndex(int index);

@@ -59,8 +59,10 @@ constexpr bool IsMultiVolume(TArcType t) {
   return t == TArcType::atZipDS || t == TArcType::atZipMV;
 }
 
-const char* ArcTypeName(TArcType t);   // "atJar"
-const char* ArcTypeLabel(TArcType t);  // the fixed display label, "Java JAR  "
+const char* ArcTypeName(TArcType t);  // "atJar"
+// The fixed display label, "Java JAR  ", that belongs to each kind; the reader never shows it
+// and nothing here calls it.
+const char* ArcTypeLabel(TArcType t);
 
 // ZIP record kinds found by the end-of-archive search, and a set of them in one byte.
 enum class THeaderType : uint8_t { htLocal, htCentral, htEnding, htLocator, htEnding64, htNone };

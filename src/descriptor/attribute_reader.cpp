@@ -28,13 +28,13 @@ std::string NameCharacterFault(unsigned char c) {
   return "";
 }
 
-std::string_view Trimmed(std::string_view text) {
+}  // namespace
+
+std::string_view TrimmedValue(std::string_view text) {
   while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
   return text;
 }
-
-}  // namespace
 
 TAttributeReader::TAttributeReader(TAttributeFormat format, std::string file,
                                    TFindingList& findings)
@@ -203,7 +203,7 @@ void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) 
       return;
     }
   }
-  std::string_view value = Trimmed(line.substr(colon + 1));
+  std::string_view value = TrimmedValue(line.substr(colon + 1));
   for (char c : value) {
     auto u = static_cast<unsigned char>(c);
     if (c == '\r') {

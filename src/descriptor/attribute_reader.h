@@ -20,6 +20,9 @@ namespace velmaret {
 //   whose first line begins with "Name:" is a per-entry section, which is not read.
 enum class TAttributeFormat { afDescriptor, afManifest };
 
+// text without the spaces and tabs around it, as attribute values and their fields are read.
+std::string_view TrimmedValue(std::string_view text);
+
 struct TAttribute {
   std::string name;
   std::string value;  // without the spaces and tabs around it

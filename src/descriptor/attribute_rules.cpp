@@ -40,18 +40,14 @@ size_t NumberLength(std::string_view text) {
 
 bool IsNumber(std::string_view text) { return !text.empty() && NumberLength(text) == text.size(); }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // The defined attribute names that follow a pattern: MIDlet-<n>, MIDlet-Push-<n>,
 // MIDlet-Certificate-<n>-<m>.
 bool IsNumberedName(std::string_view name) {
-  if (!StartsWith(name, "MIDlet-")) return false;
+  if (!name.starts_with("MIDlet-")) return false;
   std::string_view rest = name.substr(7);
   if (IsNumber(rest)) return true;
-  if (StartsWith(rest, "Push-")) return IsNumber(rest.substr(5));
-  if (!StartsWith(rest, "Certificate-")) return false;
+  if (rest.starts_with("Push-")) return IsNumber(rest.substr(5));
+  if (!rest.starts_with("Certificate-")) return false;
   rest.remove_prefix(12);
   size_t n = NumberLength(rest);
   return n > 0 && n < rest.size() && rest[n] == '-' && IsNumber(rest.substr(n + 1));
@@ -89,12 +85,6 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   }
 }
 
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // The fields of a MIDlet-<n> value: name, icon, class.
 struct TMidletFields {
   size_t count = 0;
@@ -106,9 +96,9 @@ TMidletFields MidletFieldsOf(const std::string& value) {
   TMidletFields fields;
   fields.count = parts.size();
   if (parts.size() != 3) return fields;
-  fields.name = Trimmed(parts[0]);
-  fields.icon = Trimmed(parts[1]);
-  fields.className = Trimmed(parts[2]);
+  fields.name = TrimmedValue(parts[0]);
+  fields.icon = TrimmedValue(parts[1]);
+  fields.className = TrimmedValue(parts[2]);
   return fields;
 }
 
@@ -135,7 +125,7 @@ bool IsValidVersion(std::string_view value) {
 
 // "MIDP-" and a version of two numbers ("MIDP-2.0").
 bool IsMidpProfile(std::string_view token) {
-  if (!StartsWith(token, "MIDP-")) return false;
+  if (!token.starts_with("MIDP-")) return false;
   std::vector<std::string_view> parts = Split(token.substr(5), '.');
   if (parts.size() != 2) return false;
   for (std::string_view part : parts) {
@@ -251,7 +241,7 @@ class TValueChecker {
 }  // namespace
 
 int64_t MidletNumber(std::string_view name) {
-  if (!StartsWith(name, "MIDlet-") || !IsNumber(name.substr(7))) return 0;
+  if (!name.starts_with("MIDlet-") || !IsNumber(name.substr(7))) return 0;
   return std::stoll(std::string(name.substr(7)));
 }
 

@@ -12,10 +12,6 @@ constexpr std::string_view kJarSize = "MIDlet-Jar-Size:";
 constexpr std::string_view kJarUrl = "MIDlet-Jar-URL:";
 constexpr std::string_view kSectionStart = "Name:";
 
-bool StartsWith(std::string_view text, std::string_view start) {
-  return text.substr(0, start.size()) == start && text.size() >= start.size();
-}
-
 // Whether more bytes could still make text begin with start.
 bool MayBecome(std::string_view text, std::string_view start) {
   return text.size() < start.size() && start.substr(0, text.size()) == text;
@@ -100,9 +96,9 @@ void TDescriptorRules::EndJoinedLine() {
 
 void TDescriptorRules::Decide(bool complete) {
   std::string_view head(head_, headSize_);
-  if (StartsWith(head, kJarSize) || StartsWith(head, kJarUrl)) {
+  if (head.starts_with(kJarSize) || head.starts_with(kJarUrl)) {
     fate_ = TFate::Drop;
-  } else if (afterEmpty_ && StartsWith(head, kSectionStart)) {
+  } else if (afterEmpty_ && head.starts_with(kSectionStart)) {
     fate_ = TFate::Drop;
     inSection_ = true;
   } else if (complete || !(MayBecome(head, kJarSize) || MayBecome(head, kJarUrl) ||

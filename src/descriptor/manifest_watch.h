@@ -22,8 +22,6 @@ class TManifestWatch {
   void EntryOpened(bool isManifest);
 
   bool Failed() const { return failedCode_ != 0; }
-  // The code of the first failure report.
-  int32_t FailedCode() const { return failedCode_; }
   // Raises E_RAISE with the first failure report's message.
   [[noreturn]] void RaiseFailure() const;
 

@@ -7,6 +7,7 @@
 namespace velmaret {
 
 // A non-visual part with an owner: the owner frees the components it owns when it is freed.
+// Owner() is the component model's; nothing here asks for it.
 class TComponent {
  public:
   explicit TComponent(TComponent* owner);

@@ -110,8 +110,6 @@ bool IsSymbolicLink(const std::string& path) {
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
-bool CreateDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
-
 bool RemoveDir(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool ForceDirectories(const std::string& path) {

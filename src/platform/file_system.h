@@ -68,7 +68,6 @@ bool FileExists(const std::string& path);       // a file, not a folder
 bool DirectoryExists(const std::string& path);  // a folder
 bool IsSymbolicLink(const std::string& path);   // the path itself is a link (not followed)
 bool DeleteFile(const std::string& path);
-bool CreateDir(const std::string& path);
 bool RemoveDir(const std::string& path);  // only an empty folder
 // Creates a folder and its missing parents; failures are ignored. Tells whether it exists after.
 bool ForceDirectories(const std::string& path);

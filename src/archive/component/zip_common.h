@@ -27,7 +27,8 @@ class TArcDetection;
 // WriteBlock has nothing to do. No further volume is opened: of a split archive only the volume
 // assigned is read, and a spanned archive is not read. The interface still names what those two
 // would use, and it is kept for them: Passwords, PasswordAttempts, OnGetPassword, OnNextVolume,
-// OnGetZipFirstDisk, OnGetZipLastDisk, OnGetZipNextDisk (and TTempFileStream in streams/).
+// OnGetZipFirstDisk, OnGetZipLastDisk and OnGetZipNextDisk (the streams, the decompression stream
+// and the extraction name their own such members where they declare them).
 class TZipCommon : public TComponent, public TDecodeHost {
  public:
   explicit TZipCommon(TComponent* owner);

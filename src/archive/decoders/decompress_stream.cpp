@@ -4,8 +4,11 @@
 
 namespace velmaret {
 
-TDecompressStream::TDecompressStream(TStream32& source, int windowBits)
-    : source_(&source), sourcePosition_(source.Position()), input_(new uint8_t[kInputBufferSize]) {
+TDecompressStream::TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits)
+    : source_(&source),
+      sourcePosition_(source.Position()),
+      input_(new uint8_t[kInputBufferSize]),
+      encryptionKind_(encryptionKind) {
   stream_.next_in = input_.get();
   stream_.avail_in = 0;
   initStatus_ = TDecompressStream::InitInflater(windowBits);
@@ -21,6 +24,12 @@ TDecompressStream::~TDecompressStream() {
 }
 
 int TDecompressStream::InitInflater(int windowBits) { return inflateInit2(&stream_, windowBits); }
+
+int TDecompressStream::ResetInflater() {
+  if (!initialised_) return initStatus_;
+  endReached_ = false;
+  return inflateReset(&stream_);
+}
 
 int TDecompressStream::EndInflater() {
   if (!initialised_) return Z_OK;

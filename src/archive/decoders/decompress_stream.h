@@ -13,13 +13,18 @@ namespace velmaret {
 // Inflates deflate data read straight from the archive stream. The source is not owned; between
 // chunks other code may move it, so each chunk first puts it back where the last read left it.
 // When freed, the source is left just after the last compressed byte the inflater consumed.
+//
+// The interface names two members that nothing here uses: the entry's encryption kind, which
+// would select how the input is deciphered (no entry is, see TZipCommon), and ResetInflater
+// (every entry gets a stream of its own).
 class TDecompressStream : public TStream32 {
  public:
   static constexpr int64_t kInputBufferSize = 131070;
 
   // windowBits < 0 selects raw deflate data with a window of 2^-windowBits bytes. A failed
-  // initialisation makes every ReadChunk answer its status.
-  TDecompressStream(TStream32& source, int windowBits);
+  // initialisation makes every ReadChunk answer its status. encryptionKind is the entry's
+  // EncryptionKind when it is enciphered, else 0.
+  TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits);
   ~TDecompressStream() override;
   TDecompressStream(const TDecompressStream&) = delete;
   TDecompressStream& operator=(const TDecompressStream&) = delete;
@@ -46,8 +51,10 @@ class TDecompressStream : public TStream32 {
   uint64_t TotalIn() const { return stream_.total_in; }
   // Bytes the last ReadChunk produced, also when it answered a failure status.
   int64_t LastChunkProduced() const { return lastProduced_; }
+  uint8_t EncryptionKind() const { return encryptionKind_; }
 
  protected:
+  virtual int ResetInflater();
   virtual int EndInflater();
   virtual int InitInflater(int windowBits);
 
@@ -55,6 +62,7 @@ class TDecompressStream : public TStream32 {
   TStream32* source_;
   int64_t sourcePosition_;  // where the source stood after its last read
   std::unique_ptr<uint8_t[]> input_;
+  uint8_t encryptionKind_;
   z_stream stream_{};
   int initStatus_ = Z_OK;
   bool initialised_ = false;

@@ -31,7 +31,8 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
   const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
 
-  TDecompressStream stream(archive, windowBits);
+  // Enciphered entries never reach the decoders (see TZipCommon): the encryption kind is 0.
+  TDecompressStream stream(archive, 0, windowBits);
   stream.SetInputLimit(compressedSize);
   int64_t inSize = std::min(compressedSize, kInputPiece);
   int64_t want = std::min(uncompressedSize, kChunk);

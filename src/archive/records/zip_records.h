@@ -132,7 +132,7 @@ inline bool IsCentralHeader(const TCentralHeader& header) {
 struct TEndRecord : TRecord<22> {
   uint16_t ThisDisk() const { return U16(4); }
   uint16_t DirectoryDisk() const { return U16(6); }
-  uint16_t EntriesThisDisk() const { return U16(8); }
+  uint16_t EntriesThisDisk() const { return U16(8); }  // part of the layout; never read
   uint16_t TotalEntries() const { return U16(10); }
   uint32_t DirectorySize() const { return U32(12); }
   uint32_t DirectoryOffset() const { return U32(16); }

@@ -28,6 +28,9 @@ constexpr int soFromEnd = 2;
 
 // Base of the reader's streams: 64-bit positions; failures are told by value, never by exception
 // (except the read-exactly and write-exactly helpers, which raise the stream errors).
+//
+// Seek32 and SetSize32 are the 32-bit forms that the stream interface names beside the 64-bit
+// ones; every caller here uses the 64-bit forms.
 class TStream32 {
  public:
   virtual ~TStream32() = default;
@@ -37,7 +40,9 @@ class TStream32 {
   // Moves the position (origin soFromBeginning, soFromCurrent or soFromEnd) and returns the new
   // position, or -1 when the position cannot be set (it then stays where it was).
   virtual int64_t Seek(int64_t offset, int origin) = 0;
+  int32_t Seek32(int32_t offset, int origin) { return static_cast<int32_t>(Seek(offset, origin)); }
   virtual void SetSize(int64_t size);
+  void SetSize32(int32_t size) { SetSize(static_cast<int64_t>(size)); }
   virtual int64_t CopyFromStream(TStream32& source, int64_t count);
   // errno of the last failed write (0 when the last write succeeded or the stream cannot tell).
   virtual int LastWriteError() const { return 0; }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace velmaret {
 namespace {
 
@@ -22,7 +24,7 @@ TEST(Crc32Test, RegisterOfTheCheckString) {
 // The folded path takes 16-byte blocks from 64 bytes on: every length and alignment around those
 // edges, and long runs, must give zlib's value, from any register.
 TEST(Crc32Test, MatchesZlibAtEveryLengthAndAlignment) {
-  std::vector<uint8_t> data(70000);
+  test::Bytes data(70000);
   uint32_t seed = 99;
   for (auto& b : data) b = static_cast<uint8_t>((seed = seed * 1664525 + 1013904223) >> 24);
   std::vector<size_t> lengths;

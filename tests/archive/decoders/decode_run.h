@@ -6,13 +6,14 @@
 #include "archive/decoders/decode_host.h"
 #include "archive/streams/stream32.h"
 #include "support/fake_decode_host.h"
+#include "support/test_support.h"
 
 namespace velmaret::test {
 
 // The outcome of decoding one entry's compressed bytes.
 struct TDecodeResult {
   int status = 0;
-  std::vector<uint8_t> output;
+  Bytes output;
   uint32_t crc = 0;                 // of the bytes written, finalised
   std::vector<int64_t> writeSizes;  // every block write asked for
 };
@@ -21,9 +22,9 @@ using TDecoder = int (*)(TDecodeHost&, TStream32&, TStream32*&, const TEntryInfo
 
 // Decodes data as an entry with the given flags and sizes (compressedSize -1: the data's size)
 // through a FakeDecodeHost (the given one, or a fresh one) into output (or a fresh stream).
-inline TDecodeResult DecodeBytes(TDecoder decoder, const std::vector<uint8_t>& data,
-                                 uint64_t uncompressedSize, uint16_t flags = 0,
-                                 int64_t compressedSize = -1, FakeDecodeHost* hostIn = nullptr,
+inline TDecodeResult DecodeBytes(TDecoder decoder, const Bytes& data, uint64_t uncompressedSize,
+                                 uint16_t flags = 0, int64_t compressedSize = -1,
+                                 FakeDecodeHost* hostIn = nullptr,
                                  LimitedStream32* outputIn = nullptr) {
   FakeDecodeHost localHost;
   FakeDecodeHost& host = hostIn ? *hostIn : localHost;

@@ -99,18 +99,17 @@ TEST(ExplodeTest, LastMatchStopsAtTheDeclaredSize) {
 }
 
 TEST(ExplodeTest, BadTreesEndWithInvalidDataBeforeAnyOutput) {
-  auto stream = [](std::vector<uint8_t> description) {
-    Bytes data = std::move(description);
+  auto stream = [](Bytes data) {
     const Bytes good = TImplodeWriter::Description(std::vector<uint8_t>(64, 6));
     data.insert(data.end(), good.begin(), good.end());
     data.insert(data.end(), good.begin(), good.end());
     data.insert(data.end(), 16, 0x55);
     return data;
   };
-  std::vector<uint8_t> overrun = TImplodeWriter::Description(std::vector<uint8_t>(256, 8));
+  Bytes overrun = TImplodeWriter::Description(std::vector<uint8_t>(256, 8));
   overrun.push_back(0x07);  // one more entry, past 256
   ++overrun[0];
-  std::vector<uint8_t> shortTree = TImplodeWriter::Description(std::vector<uint8_t>(240, 8));
+  Bytes shortTree = TImplodeWriter::Description(std::vector<uint8_t>(240, 8));
   std::vector<uint8_t> incomplete(256, 9);
   std::vector<uint8_t> overSubscribed(256, 7);
   const struct {

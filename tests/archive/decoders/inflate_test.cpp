@@ -326,7 +326,7 @@ TEST(DecompressStreamTest, GivesBackUnconsumedInputWhenFreed) {
   Archive archive(deflated);
   Bytes out(2000);
   {
-    TDecompressStream stream(archive.stream, -15);
+    TDecompressStream stream(archive.stream, 0, -15);
     // A read of 32768 takes the next record as well.
     EXPECT_EQ(stream.ReadChunk(out.data(), 32768, 2000), 1000);
     EXPECT_TRUE(stream.EndReached());
@@ -339,16 +339,16 @@ TEST(DecompressStreamTest, GivesBackUnconsumedInputWhenFreed) {
 TEST(DecompressStreamTest, AnswersTheInflaterStatus) {
   TMemoryStream32 empty;
   uint8_t out[16];
-  TDecompressStream noInput(empty, -15);
+  TDecompressStream noInput(empty, 0, -15);
   EXPECT_EQ(noInput.ReadChunk(out, 32768, 16), Z_BUF_ERROR);
   EXPECT_EQ(noInput.ReadChunk(out, 0, 16), Z_BUF_ERROR);
 
   TMemoryStream32 junk(Bytes(64, 0xFF));
-  TDecompressStream damaged(junk, -15);
+  TDecompressStream damaged(junk, 0, -15);
   EXPECT_EQ(damaged.ReadChunk(out, 32768, 16), Z_DATA_ERROR);
   EXPECT_EQ(damaged.ReadChunk(out, 32768, 16), Z_DATA_ERROR);
 
-  TDecompressStream badWindow(junk, -99);
+  TDecompressStream badWindow(junk, 0, -99);
   EXPECT_EQ(badWindow.ReadChunk(out, 32768, 16), Z_STREAM_ERROR);
 }
 

@@ -50,14 +50,11 @@ const DamagedEntry* DamageOf(const std::string& archive) {
 // Collects the message boxes shown while it lives.
 class ShownMessages {
  public:
-  ShownMessages() : saved_(GetUiHooks().showMessage) {
-    GetUiHooks().showMessage = [this](const std::string& m) { texts.push_back(m); };
-  }
-  ~ShownMessages() { GetUiHooks().showMessage = saved_; }
   std::vector<std::string> texts;
 
  private:
-  std::function<void(const std::string&)> saved_;
+  TUiHooksScope hooks_{{.processMessages = nullptr,
+                        .showMessage = [this](const std::string& m) { texts.push_back(m); }}};
 };
 
 // What one entry gave.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace velmaret::test {
 
 // Writes bits LSB-first, as the deflate64, implode, shrink and reduce streams hold them.
@@ -22,8 +24,8 @@ class TBitWriter {
     while (count_ != 0) Bit(0);
   }
   void Byte(uint8_t byte) { Bits(byte, 8); }
-  std::vector<uint8_t> Bytes() const {
-    std::vector<uint8_t> out = bytes_;
+  test::Bytes Bytes() const {
+    test::Bytes out = bytes_;
     if (count_ != 0) out.push_back(current_);
     return out;
   }
@@ -38,7 +40,7 @@ class TBitWriter {
       count_ = 0;
     }
   }
-  std::vector<uint8_t> bytes_;
+  test::Bytes bytes_;
   uint8_t current_ = 0;
   unsigned count_ = 0;
 };
@@ -65,7 +67,7 @@ class TDeflate64Writer {
     w.Bits(last ? 1 : 0, 1);
     w.Bits(type, 2);
   }
-  void Stored(bool last, const std::vector<uint8_t>& data, bool badComplement = false) {
+  void Stored(bool last, const test::Bytes& data, bool badComplement = false) {
     Header(last, 0);
     w.Align();
     const uint32_t len = static_cast<uint32_t>(data.size());
@@ -143,7 +145,7 @@ class TDeflate64Writer {
     return code >= 257 && code < 286 ? e[code - 257] : 0;
   }
   static unsigned DistanceExtraBits(unsigned code) { return code < 4 ? 0 : (code - 2) / 2; }
-  std::vector<uint8_t> Bytes() const { return w.Bytes(); }
+  test::Bytes Bytes() const { return w.Bytes(); }
 
  private:
   void Use(const std::vector<uint8_t>& lit, const std::vector<uint8_t>& dist) {
@@ -163,8 +165,8 @@ class TImplodeWriter {
       : literalTree_(literalTree), bigDictionary_(bigDictionary) {}
 
   // Writes a tree description for the lengths (runs of up to 16 equal lengths per byte).
-  static std::vector<uint8_t> Description(const std::vector<uint8_t>& lengths) {
-    std::vector<uint8_t> bytes;
+  static test::Bytes Description(const std::vector<uint8_t>& lengths) {
+    test::Bytes bytes;
     for (size_t i = 0; i < lengths.size();) {
       size_t run = 1;
       while (run < 16 && i + run < lengths.size() && lengths[i + run] == lengths[i]) ++run;
@@ -183,10 +185,10 @@ class TImplodeWriter {
     lit_ = literals;
     len_ = lengths;
     dist_ = distances;
-    std::vector<uint8_t> head;
+    test::Bytes head;
     if (literalTree_) head = Description(literals);
     for (const auto& l : {lengths, distances}) {
-      std::vector<uint8_t> d = Description(l);
+      test::Bytes d = Description(l);
       head.insert(head.end(), d.begin(), d.end());
     }
     for (uint8_t b : head) w.Byte(b);
@@ -211,7 +213,7 @@ class TImplodeWriter {
     Inverted(CanonicalCodes(len_)[lcode], len_[lcode]);
     if (lcode == 63) w.Bits(length - minimum - 63, 8);
   }
-  std::vector<uint8_t> Bytes() const { return w.Bytes(); }
+  test::Bytes Bytes() const { return w.Bytes(); }
   TBitWriter w;
 
  private:

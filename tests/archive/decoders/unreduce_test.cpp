@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "byte_coded_run.h"
-#include "stream_builder.h"
+#include "archive/decoders/byte_coded_run.h"
+#include "archive/decoders/stream_builder.h"
 
 namespace velmaret {
 namespace {
@@ -18,7 +18,7 @@ using test::ToBytes;
 // a byte whose set is empty is a plain 8-bit byte; otherwise a flag bit comes first.
 class ReduceWriter {
  public:
-  explicit ReduceWriter(std::map<int, std::vector<uint8_t>> sets = {}) : sets_(std::move(sets)) {
+  explicit ReduceWriter(std::map<int, test::Bytes> sets = {}) : sets_(std::move(sets)) {
     for (int set = 255; set >= 0; --set) {
       const auto it = sets_.find(set);
       const int count = it == sets_.end() ? 0 : static_cast<int>(it->second.size());
@@ -54,7 +54,7 @@ class ReduceWriter {
     const auto it = sets_.find(last_);
     return it != sets_.end() && !it->second.empty();
   }
-  std::map<int, std::vector<uint8_t>> sets_;
+  std::map<int, test::Bytes> sets_;
   test::TBitWriter bits_;
   int last_ = 0;
 };
@@ -144,7 +144,7 @@ TEST(UnreduceTest, AMatchStopsAtTheDeclaredSize) {
 TEST(UnreduceTest, OversizedFollowerSetsStayInsideTheTables) {
   // A count of 40 (6 bits allow 63): 40 followers are read, indexes take 6 bits; index 45 is
   // past the count and gives the unfilled slot's 0.
-  std::vector<uint8_t> big(40);
+  Bytes big(40);
   for (int i = 0; i < 40; ++i) big[i] = static_cast<uint8_t>('0' + i);
   DecodeRun run;
   run.Run(5, ReduceWriter({{'k', big}}).Byte('k').Follower(39).Byte('k').Follower(45).Data(), 4);

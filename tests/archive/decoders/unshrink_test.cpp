@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "byte_coded_run.h"
-#include "stream_builder.h"
+#include "archive/decoders/byte_coded_run.h"
+#include "archive/decoders/stream_builder.h"
 #include "support/test_support.h"
 
 namespace velmaret {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace velmaret::test {
 
 // One member of a ZIP archive as its central header gives it, with its compressed bytes.
@@ -16,12 +18,12 @@ struct TZipMember {
   uint32_t crc = 0;
   uint64_t compressedSize = 0;
   uint64_t uncompressedSize = 0;
-  std::vector<uint8_t> data;
+  Bytes data;
 };
 
 // Reads the members of a plain ZIP archive (no Zip64, no prefix) through its central directory.
 // Throws std::runtime_error when there is no end record or a central header is not one.
-inline std::vector<TZipMember> ReadZipMembers(const std::vector<uint8_t>& zip) {
+inline std::vector<TZipMember> ReadZipMembers(const Bytes& zip) {
   auto le16 = [&](size_t at) -> uint32_t { return zip.at(at) | zip.at(at + 1) << 8; };
   auto le32 = [&](size_t at) -> uint32_t { return le16(at) | le16(at + 2) << 16; };
   if (zip.size() < 22) throw std::runtime_error("not a ZIP archive");

@@ -83,7 +83,7 @@ TEST(FileStreamTest, ReadAheadServesSmallReadsAndSeeks) {
     for (int64_t i = 0; i < n; ++i) ASSERT_EQ(buf[i], data[pos + i]) << pos;
     EXPECT_EQ(stream.Position(), pos + n);
   }
-  std::vector<uint8_t> big(100000);
+  test::Bytes big(100000);
   stream.SetPosition(5);
   EXPECT_EQ(stream.Read(big.data(), 100000), 100000);
   EXPECT_EQ(big[99999], data[100004]);
@@ -197,10 +197,10 @@ TEST(CopyFromStreamTest, CopiesInChunksUntilCancelled) {
     bool cancel = false;
     int chunks = 0;
     out.CancelFlag = &cancel;
-    GetUiHooks().processMessages = [&] { cancel = ++chunks == 2; };
+    TUiHooksScope hooks(
+        {.processMessages = [&] { cancel = ++chunks == 2; }, .showMessage = nullptr});
     source.SetPosition(0);
     EXPECT_EQ(out.CopyFromStream(source, 0), 131072);
-    GetUiHooks().processMessages = nullptr;
   }
 
   TFileStream32 out(dir / "short", fmCreate);

@@ -476,7 +476,6 @@ TEST(EntryExtractionTest, FullDiskShowsDiskFullAndDropsTheCount) {
   for (uint16_t method : {0, 8}) {
     Extraction x;
     std::vector<std::string> boxes;
-    GetUiHooks().showMessage = [&](const std::string& text) { boxes.push_back(text); };
     x.unZip.SetExtractDir("/dev");
     x.unZip.SetArchiveFile("");
     test::WriteFile(x.dir / "a.zip",
@@ -484,8 +483,11 @@ TEST(EntryExtractionTest, FullDiskShowsDiskFullAndDropsTheCount) {
     x.unZip.SetArchiveFile(x.dir / "a.zip");
     x.unZip.SetExtractDir("/dev");
     x.unZip.SetFileSpec({"full"});
-    EXPECT_EQ(x.unZip.Extract(), 0) << method;
-    GetUiHooks().showMessage = nullptr;
+    {
+      TUiHooksScope hooks({.processMessages = nullptr,
+                           .showMessage = [&](const std::string& text) { boxes.push_back(text); }});
+      EXPECT_EQ(x.unZip.Extract(), 0) << method;
+    }
     ASSERT_FALSE(x.reports.empty());
     EXPECT_EQ(x.reports[0].code, kDiskFull);
     EXPECT_EQ(x.reports.back().code, kCrcCheckFailed);

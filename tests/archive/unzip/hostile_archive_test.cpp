@@ -167,9 +167,10 @@ TEST(HostileArchiveTest, AFullDiskIsReportedOnceAndEndsTheEntryForEveryMethod) {
     test::WriteFile(work / "a.zip", c.archive);
     std::vector<std::string> events;
     std::vector<std::string> boxes;
-    GetUiHooks().showMessage = [&](const std::string& m) { boxes.push_back(m); };
     int32_t count;
     {
+      TUiHooksScope hooks({.processMessages = nullptr,
+                           .showMessage = [&](const std::string& m) { boxes.push_back(m); }});
       LittleRoom room(work / "full");
       TUnJar unZip(nullptr);
       unZip.OnError = [&](TZipCommon*, const std::string&, const std::string& extended,
@@ -186,7 +187,6 @@ TEST(HostileArchiveTest, AFullDiskIsReportedOnceAndEndsTheEntryForEveryMethod) {
       EXPECT_EQ(stat((work / ("full/" + c.entry)).c_str(), &st), 0);
       EXPECT_LE(st.st_size, LittleRoom::kRoom);
     }
-    GetUiHooks().showMessage = nullptr;
     EXPECT_EQ(count, 0);
     // One report of the full disk naming the output file; decoding ends there (one progress
     // step at most for the entry's end), and the entry goes to its end check.

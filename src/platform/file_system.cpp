@@ -188,10 +188,19 @@ bool FileSetAttr(int fd, uint32_t attributes) {
   return ::fchmod(fd, mode) == 0;
 }
 
-bool FileSetNormal(const std::string& path) {
+bool ClearReadOnly(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  return ::chmod(path.c_str(), (st.st_mode & 0777) | S_IWUSR) == 0;
+  bool done = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_nlink > 1)
+      done = ::unlink(path.c_str()) == 0;
+    else
+      done = ::fchmod(fd, (st.st_mode & 0777) | S_IWUSR) == 0;
+  }
+  ::close(fd);
+  return done;
 }
 
 bool FileSetDate(int fd, uint32_t dosDateTime) {

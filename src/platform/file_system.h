@@ -82,8 +82,11 @@ int32_t FileGetAttr(const std::string& path);
 bool FileSetAttr(int fd, uint32_t attributes);
 // The process's file-creation mask.
 mode_t CurrentUmask();
-// Gives a read-only file back its owner's write permission.
-bool FileSetNormal(const std::string& path);
+// Lets a read-only file in the way of an output be replaced, changing nothing that other names
+// lead to: a file of one name gets its owner's write permission back; a file that other names
+// share keeps its mode, and this name of it is removed (the output replaces it anyway); a
+// symbolic link, and what it leads to, are left as they are. Whether path may be replaced now.
+bool ClearReadOnly(const std::string& path);
 // Sets the last-write time from a DOS date-time taken as local time; false when it is invalid.
 bool FileSetDate(int fd, uint32_t dosDateTime);
 

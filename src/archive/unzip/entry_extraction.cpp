@@ -194,7 +194,7 @@ bool TUnZip::BeginEntry(bool isDirectory) {
             ReportError(currentFile_, "", currentVolumeName_, kErrorWritingFile);
             return false;
           }
-          FileSetNormal(currentFile_);
+          ClearReadOnly(currentFile_);
         }
       }
     } else {

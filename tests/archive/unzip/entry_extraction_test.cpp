@@ -421,21 +421,47 @@ TEST(EntryExtractionTest, ALocalHeaderGoneSinceTheWalkIsReportedByTheEntrysName)
   EXPECT_EQ(x.Content("c.txt"), "3");
 }
 
-TEST(EntryExtractionTest, APlantedHardLinkIsReplacedNotWrittenThrough) {
-  for (bool confirm : {false, true}) {
+TEST(EntryExtractionTest, APlantedLinkIsNeverWrittenThrough) {
+  // A hard link is replaced; a symbolic link is refused. Either way the file outside keeps its
+  // content, date and mode, also when it is read-only and the overwrite is confirmed (which
+  // gives a read-only file in the way its write permission back).
+  struct Case {
+    bool hard;
+    bool readOnly;
+    bool confirm;
+  } cases[] = {{true, false, false},
+               {true, false, true},
+               {true, true, true},
+               {false, true, true},
+               {false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.hard ? "hard" : "symbolic") + (c.readOnly ? ", read-only" : "") +
+                 (c.confirm ? ", confirmed" : ""));
     Extraction x;
     test::TempDir elsewhere;
     ForceDirectories(x.Out());
-    test::WriteFile(elsewhere / "victim", "untouched");
-    ASSERT_EQ(link((elsewhere / "victim").c_str(), x.Out("x").c_str()), 0);
-    const time_t before = test::MTimeOf(elsewhere / "victim");
-    x.unZip.SetConfirmOverwrites(confirm);
+    const std::string victim = elsewhere / "victim";
+    test::WriteFile(victim, "untouched");
+    if (c.readOnly) chmod(victim.c_str(), 0444);
+    ASSERT_EQ(c.hard ? link(victim.c_str(), x.Out("x").c_str())
+                     : symlink(victim.c_str(), x.Out("x").c_str()),
+              0);
+    const time_t before = test::MTimeOf(victim);
+    const mode_t mode = test::ModeOf(victim);
+    x.unZip.SetConfirmOverwrites(c.confirm);
     x.unZip.OnFileExists = [](TZipCommon*, const std::string&, std::string&, TOverwriteMode&) {};
-    EXPECT_EQ(x.Run(ZipBuilder().Add("x", "new content").Build()), 1) << confirm;
-    EXPECT_TRUE(x.reports.empty()) << confirm;
-    EXPECT_EQ(x.Content("x"), "new content");
-    EXPECT_EQ(test::ToString(test::ReadFile(elsewhere / "victim")), "untouched");
-    EXPECT_EQ(test::MTimeOf(elsewhere / "victim"), before);
+    if (c.hard) {
+      EXPECT_EQ(x.Run(ZipBuilder().Add("x", "new content").Build()), 1);
+      EXPECT_TRUE(x.reports.empty());
+      EXPECT_EQ(x.Content("x"), "new content");
+    } else {
+      EXPECT_EQ(x.Run(ZipBuilder().Add("x", "new content").Build()), 0);
+      EXPECT_EQ(x.Codes(), (std::vector<int32_t>{kErrorOpeningFile, kCrcCheckFailed}));
+      EXPECT_TRUE(IsSymbolicLink(x.Out("x")));
+    }
+    EXPECT_EQ(test::ToString(test::ReadFile(victim)), "untouched");
+    EXPECT_EQ(test::MTimeOf(victim), before);
+    EXPECT_EQ(test::ModeOf(victim), mode);
   }
 }
 

@@ -1,4 +1,6 @@
-// Hostile archives and hostile places: entries whose declared size lies, a disk that fills up.
+// Hostile archives and hostile places: bombs of overlapping entries, entries whose declared size
+// lies, a disk that fills up, links planted in the target folder, names too long or made to drive
+// a terminal, damaged directories.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -6,7 +8,11 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "archive/unzip/extraction_support.h"
 #include "platform/file_system.h"
@@ -204,11 +210,11 @@ TEST(HostileArchiveTest, AFullDiskIsReportedOnceAndEndsTheEntryForEveryMethod) {
 
 // ZIP records written by hand, for archives whose entries share their bytes.
 Bytes LocalHeader(const std::string& name, uint16_t method, uint32_t crc, uint32_t compressed,
-                  uint32_t uncompressed) {
+                  uint32_t uncompressed, uint16_t flags = 0) {
   Bytes h;
   test::PutLe32(h, kLocalHeaderSig);
   test::PutLe16(h, 20);
-  test::PutLe16(h, 0);
+  test::PutLe16(h, flags);
   test::PutLe16(h, method);
   test::PutLe32(h, 0x52A32060);
   test::PutLe32(h, crc);
@@ -318,39 +324,240 @@ Bytes OverlappingBomb(const Bytes& kernel, int entries) {
   return WithDirectory(zip, centrals);
 }
 
-TEST(HostileArchiveTest, EntriesSharingBytesWithAListedOneAreLeftOut) {
-  const Bytes kernel(1 << 20, 0);
-  struct Case {
-    std::string what;
-    Bytes archive;
-    std::vector<std::string> files;  // all that is written
-    size_t refused;                  // entries reported with 25115
-  } cases[] = {
-      {"100 entries on one local header", StackedBomb(kernel), {"bomb0", "readme.txt"}, 99},
-      {"entries reaching into one another",
-       OverlappingBomb(kernel, 10),
-       {"file0", "readme.txt"},
-       9},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Extraction x;
-    EXPECT_EQ(x.Run(c.archive), 2);
-    EXPECT_EQ(x.Codes(), std::vector<int32_t>(c.refused, kBadLocalHeaderOffset));
-    EXPECT_EQ(test::ListFiles(x.Out()), c.files);
-    for (const std::string& rel : test::ListFiles(x.dir.Path()))
-      EXPECT_TRUE(rel == "a.zip" || rel.rfind("out/", 0) == 0) << rel;
-    // The one entry extracted of the bomb decodes to the kernel (and the headers it quotes).
-    EXPECT_EQ(x.Content(c.files[1]), "read me");
-    const Bytes first = ReadFile(x.Out(c.files[0]));
-    EXPECT_GE(first.size(), kernel.size());
-    EXPECT_LT(first.size(), kernel.size() + 1000);
+// Entries of one stored file each whose local headers set flag bit 3 and defer their CRC and
+// sizes, with no data descriptor after the data: the next header follows at once.
+Bytes WithoutDescriptors(const std::vector<std::string>& names) {
+  Bytes zip;
+  std::vector<Bytes> centrals;
+  for (const std::string& name : names) {
+    const Bytes data = test::ToBytes("data of " + name);
+    const auto size = static_cast<uint32_t>(data.size());
+    Bytes central =
+        CentralHeader(LocalHeader(name, 0, test::Crc32Of(data), size, size, kDataDescriptorFlag),
+                      name, static_cast<uint32_t>(zip.size()));
+    centrals.push_back(central);
+    zip = Concat(Concat(zip, LocalHeader(name, 0, 0, 0, 0, kDataDescriptorFlag)), data);
   }
-  // The first refused entry is named by its stored name.
-  Extraction x;
-  x.Run(StackedBomb(Bytes(100, 'k')));
-  ASSERT_FALSE(x.reports.empty());
-  EXPECT_EQ(x.reports[0].fileName, "bomb1");
+  return WithDirectory(zip, centrals);
+}
+
+// Every file and folder below root but those below skip, with its type, mode, size, date and
+// content: what the run must leave as it was.
+std::map<std::string, std::string> Snapshot(const std::string& root, const std::string& skip) {
+  std::map<std::string, std::string> files;
+  for (const std::string& rel : test::ListFiles(root)) {
+    if (rel.rfind(skip, 0) == 0) continue;
+    struct stat st {};
+    lstat((root + "/" + rel).c_str(), &st);
+    std::string state = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." +
+                        std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISREG(st.st_mode)) state += " " + test::ToString(ReadFile(root + "/" + rel));
+    files[rel] = state;
+  }
+  return files;
+}
+
+TEST(HostileArchiveTest, EachHostileArchiveGivesWhatItMust) {
+  // A kernel that would come to 800 MiB if the bombs' entries were all written.
+  const Bytes kernel(8 << 20, 0);
+  const std::string refused = "velmaret-cli: 25115 Bad offset to local header: ";
+  std::vector<std::string> stackedErr, overlappingErr;
+  for (int i = 1; i < 100; ++i) stackedErr.push_back(refused + "bomb" + std::to_string(i));
+  for (int i = 1; i < 10; ++i) overlappingErr.push_back(refused + "file" + std::to_string(i));
+  auto failed = [](const std::string& path) {
+    return std::vector<std::string>{"velmaret-cli: 25235 Error opening file: " + path,
+                                    "velmaret-cli: 25151 File fails CRC check: " + path};
+  };
+  auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+
+  ZipEntry deflated = test::TextEntry("e", std::string(100, 't'), 8);
+  ZipEntry declaredHuge = deflated;
+  declaredHuge.uncompressedSize = 0xFFFFFFF0;
+  ZipEntry zip64 = deflated;
+  zip64.uncompressedSize = 0xFFFFFFFF;
+  zip64.localExtra = zip64.centralExtra = Zip64Block(uint64_t{1} << 46);
+  std::string text;
+  for (int i = 0; text.size() < (1u << 20); ++i) text += "line " + std::to_string(i) + "\n";
+
+  const std::string longPart = "a/" + std::string(300, 'B') + "/c";
+  std::string longPath;
+  while (longPath.size() <= PATH_MAX) longPath += std::string(200, 'd') + "/";
+  longPath += "f";
+  ZipBuilder modes;
+  for (const auto& [name, unixMode] : std::vector<std::pair<std::string, uint32_t>>{
+           {"link", 0120777}, {"fifo", 0010666}, {"tool", 0100777}, {"setuid", 0104777}}) {
+    ZipEntry e = test::TextEntry(name, "/etc/passwd");
+    e.externalAttr = unixMode << 16;
+    modes.Add(e);
+  }
+  ZipEntry osc = test::TextEntry("t\x1b]0;owned\x07.txt", "x");
+  osc.crc = 1;
+  ZipEntry notUtf8 = test::TextEntry("\xff\xc0\xaf.txt", "y");
+  notUtf8.crc = 1;
+
+  // Planted in OUT before the run: links to the victim beside OUT, and to its folder.
+  auto hardLink = [](const std::string& dir) {
+    link((dir + "/elsewhere/victim").c_str(), (dir + "/out/x").c_str());
+  };
+  auto symbolicLinks = [](const std::string& dir) {
+    symlink((dir + "/elsewhere/victim").c_str(), (dir + "/out/x").c_str());
+    symlink((dir + "/elsewhere").c_str(), (dir + "/out/d").c_str());
+  };
+  const std::string badBase = test::FixturePath("peers/go/test-badbase.zip");
+  const std::string invalidOffset = test::FixturePath("peers/zip2/invalid_offset.zip");
+
+  struct Row {
+    std::string what = {};
+    Bytes archive = {};  // written as a.zip; when empty, path is read in place
+    std::string path = {};
+    std::string options = {};                            // the command and its options (extract)
+    std::function<void(const std::string&)> plant = {};  // puts links into OUT first
+    bool littleRoom = false;                             // OUT has little room left
+    std::vector<std::string> err = {};                   // standard error, line by line
+    std::vector<std::string> files = {};                 // everything in OUT afterwards
+    std::map<std::string, std::string> contents = {};
+    std::map<std::string, mode_t> modes = {};
+    int status = 0;
+  } rows[] = {
+      {.what = "100 entries on one local header",
+       .archive = StackedBomb(kernel),
+       .err = stackedErr,
+       .files = {"bomb0", "readme.txt"},
+       .contents = {{"readme.txt", "read me"}},
+       .status = 1},
+      {.what = "entries reaching into one another",
+       .archive = OverlappingBomb(kernel, 10),
+       .err = overlappingErr,
+       .files = {"file0", "readme.txt"},
+       .status = 1},
+      {.what = "the same, tested",
+       .archive = StackedBomb(kernel),
+       .options = "test",
+       .err = stackedErr,
+       .status = 1},
+      {.what = "flag bit 3 without data descriptors",
+       .archive = WithoutDescriptors({"a", "b", "c"}),
+       .files = {"a", "b", "c"},
+       .contents = {{"c", "data of c"}}},
+      {.what = "data descriptors",
+       .archive = ZipBuilder()
+                      .Add(test::TextEntry("a", "1", 8, kDataDescriptorFlag))
+                      .Add(test::TextEntry("b", "", 0, kDataDescriptorFlag))
+                      .Add(test::TextEntry("c", "3", 0, kDataDescriptorFlag))
+                      .Build(),
+       .files = {"a", "b", "c"}},
+      {.what = "a hard link planted in OUT",
+       .archive = ZipBuilder().Add("x", "new").Build(),
+       .plant = hardLink,
+       .files = {"x"},
+       .contents = {{"x", "new"}}},
+      {.what = "symbolic links planted in OUT",
+       .archive = ZipBuilder().Add("x", "new").Add("d/y", "new").Build(),
+       .plant = symbolicLinks,
+       .err = join(failed("out/x"), failed("out/d/y")),
+       .files = {"d", "x"},
+       .status = 1},
+      {.what = "a deflated entry declaring 0xFFFFFFF0 bytes",
+       .archive = ZipBuilder().Add(declaredHuge).Build(),
+       .err = {"velmaret-cli: 25151 File fails CRC check: out/e"},
+       .files = {"e"},
+       .contents = {{"e", std::string(100, 't')}},
+       .status = 1},
+      {.what = "a Zip64 entry declaring 2^46 bytes",
+       .archive = ZipBuilder().Add(zip64).Build(),
+       .err = {"velmaret-cli: 25151 File fails CRC check: out/e"},
+       .files = {"e"},
+       .contents = {{"e", std::string(100, 't')}},
+       .status = 1},
+      {.what = "a full disk",
+       .archive = ZipBuilder().Add("e", text, 8).Build(),
+       .littleRoom = true,
+       .err = {"velmaret-cli: 25160 Disk full: out/e (from a.zip)",
+               "velmaret-cli: 25151 File fails CRC check: out/e"},
+       .files = {"e"},
+       .status = 1},
+      {.what = "names too long for the platform",
+       .archive = ZipBuilder().Add(longPart, "c").Add(longPath, "f").Add("ok", "ok").Build(),
+       .err = join(failed("out/" + longPart), failed("out/" + longPath)),
+       .files = {"ok"},
+       .status = 1},
+      {.what = "links, other types and wide-open modes",
+       .archive = modes.Build(),
+       .files = {"fifo", "link", "setuid", "tool"},
+       .contents = {{"link", "/etc/passwd"}},
+       .modes = {{"link", 0640}, {"fifo", 0640}, {"tool", 0750}, {"setuid", 0750}}},
+      {.what = "names that would drive a terminal",
+       .archive = ZipBuilder().Add(osc).Add(notUtf8).Build(),
+       .options = "extract --no-oem",
+       .err = {"velmaret-cli: 25151 File fails CRC check: out/t\\x1b]0;owned\\x07.txt",
+               "velmaret-cli: 25151 File fails CRC check: out/\\xff\\xc0\\xaf.txt"},
+       .files = {"t\x1b]0;owned\x07.txt", "\xff\xc0\xaf.txt"},
+       .status = 1},
+      {.what = "a directory recorded 78 bytes short",
+       .path = badBase,
+       .files = {"gophercolor16x16.png", "test.txt"},
+       .contents = {{"test.txt", "This is a test text file.\n"}}},
+      {.what = "a directory whose local headers are partly gone",
+       .path = invalidOffset,
+       .err = {"velmaret-cli: " + invalidOffset +
+               ": no central directory; entries found by scanning local headers"},
+       .files = {"zip/", "zip/.DS_Store", "zip/Cargo.toml"},
+       .status = 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    test::TempDir dir;
+    ForceDirectories(dir / "out");
+    ForceDirectories(dir / "elsewhere");
+    test::WriteFile(dir / "elsewhere/victim", "untouched");
+    if (row.plant) row.plant(dir.Path());
+    std::string archive = row.path;
+    if (!row.archive.empty()) test::WriteFile(dir / (archive = "a.zip"), row.archive);
+    const auto before = Snapshot(dir.Path(), "out/");
+
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<LittleRoom> room;  // kept until OUT has been looked at
+    if (row.littleRoom) room.emplace(dir / "out");
+    const test::CommandResult r = test::RunCommand(
+        "cd " + test::ShellQuote(dir.Path()) + " && umask 027 && " +
+        test::ShellQuote(test::CliPath()) + " " + (row.options.empty() ? "extract" : row.options) +
+        " -d out " + test::ShellQuote(archive));
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(seconds.count(), 20);
+
+    EXPECT_EQ(r.exitCode, row.status);
+    std::vector<std::string> err;
+    for (size_t at = 0; at < r.err.size();) {
+      const size_t end = r.err.find('\n', at);
+      err.push_back(r.err.substr(at, end - at));
+      at = end == std::string::npos ? r.err.size() : end + 1;
+    }
+    EXPECT_EQ(err, row.err);
+    std::vector<std::string> files = test::ListFiles(dir / "out");
+    std::erase(files, ".filler");  // the little room's own
+    EXPECT_EQ(files, row.files);
+    uint64_t written = 0;
+    for (const std::string& file : files) {
+      struct stat st {};
+      if (lstat((dir / ("out/" + file)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        written += static_cast<uint64_t>(st.st_size);
+    }
+    EXPECT_LT(written, kernel.size() + 4096);
+    for (const auto& [file, content] : row.contents)
+      EXPECT_EQ(test::ToString(ReadFile(dir / ("out/" + file))), content) << file;
+    for (const auto& [file, mode] : row.modes) {
+      struct stat st {};
+      ASSERT_EQ(lstat((dir / ("out/" + file)).c_str(), &st), 0) << file;
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << file;
+      EXPECT_EQ(st.st_mode & 07777, mode) << file;
+    }
+    // Nothing outside OUT changed: the victim the links lead to, the archive, the links' folder.
+    EXPECT_EQ(Snapshot(dir.Path(), "out/"), before);
+  }
 }
 
 TEST(HostileArchiveTest, DamagedDirectoriesTellWhatTheyLost) {

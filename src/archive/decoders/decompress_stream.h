@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "archive/decoders/inflater.h"
 #include "archive/streams/stream32.h"
 
 namespace velmaret {
@@ -15,11 +16,12 @@ namespace velmaret {
 // When freed, the source is left just after the last compressed byte the inflater consumed.
 class TDecompressStream : public TStream32 {
  public:
-  static constexpr int64_t kInputBufferSize = 131070;
+  static constexpr int64_t kInputBufferSize = TInflater::kInputBufferSize;
 
   // windowBits < 0 selects raw deflate data with a window of 2^-windowBits bytes. A failed
-  // initialisation makes every ReadChunk answer its status.
-  TDecompressStream(TStream32& source, int windowBits);
+  // initialisation makes every ReadChunk answer its status. The stream runs on inflater, started
+  // afresh (not owned), or on an inflater of its own.
+  TDecompressStream(TStream32& source, int windowBits, TInflater* inflater = nullptr);
   ~TDecompressStream() override;
   TDecompressStream(const TDecompressStream&) = delete;
   TDecompressStream& operator=(const TDecompressStream&) = delete;
@@ -54,8 +56,9 @@ class TDecompressStream : public TStream32 {
  private:
   TStream32* source_;
   int64_t sourcePosition_;  // where the source stood after its last read
-  std::unique_ptr<uint8_t[]> input_;
-  z_stream stream_{};
+  std::unique_ptr<TInflater> own_;
+  TInflater& inflater_;
+  z_stream& stream_;
   int initStatus_ = Z_OK;
   bool initialised_ = false;
   bool endReached_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/component/custom_dclass.h"
+#include "archive/decoders/inflater.h"
 #include "archive/records/header_list.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/output_file.h"
@@ -111,6 +112,7 @@ class TUnZip : public TUnBase {
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
+  std::unique_ptr<TInflater> inflater_;  // the deflated entries' inflater, for one run
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
 

@@ -15,6 +15,8 @@ class TEntrySpans {
  public:
   // Takes [start, end) unless it overlaps a span already taken; false when it does.
   bool Take(uint64_t start, uint64_t end);
+  // Makes room for count spans in advance.
+  void Reserve(int64_t count);
 
  private:
   // Directories mostly list their entries in file order, so spans come in rising order and go

@@ -80,6 +80,13 @@ void TEntrySelection::TMask::Prepare(const std::string& mask) {
   folderLength = (classes & kSeparator) ? FolderPartOf(mask).size() : 0;
   // Wildcards, or a zero character, which only the end of a name matches, need the matcher.
   matcher.reset((classes & kMatcher) ? new TInternalMask(mask) : nullptr);
+  // "*" (or "**"...) compiles to the end of the name after a star, which any name reaches.
+  matchesAll = false;
+  if (matcher) {
+    const auto items = matcher->Items();
+    matchesAll = items.size() == 1 && items[0].star && items[0].kind == MaskItem::kLiteral &&
+                 items[0].character == 0;
+  }
 }
 
 bool TEntrySelection::TMask::MaySelect(std::string_view name) const {
@@ -159,6 +166,7 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
       // A file spec without folder matches the file-name part in any folder.
       working = FileNamePartOf(working);
     }
+    if (spec.matchesAll && !working.empty()) return true;
     if (Matches(working, false, spec)) return true;
     // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the
     // file spec keeps its dot in the list. With nothing appended the answer stays the same.

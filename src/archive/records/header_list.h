@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/records/zip_records.h"
+#include "platform/large_allocator.h"
 
 namespace velmaret {
 
@@ -54,8 +55,8 @@ class TUnBaseHeaderObj {
     int64_t namePosition;
   };
   bool withHeaders_ = false;
-  std::vector<TEntryRecord> records_;  // the entries of the scan
-  std::vector<TListed> listed_;        // the entries of a directory walk
+  std::vector<TEntryRecord, TLargeAllocator<TEntryRecord>> records_;  // the entries of the scan
+  std::vector<TListed, TLargeAllocator<TListed>> listed_;  // the entries of a directory walk
 };
 
 }  // namespace velmaret

@@ -13,36 +13,31 @@ namespace velmaret {
 
 namespace {
 
-// Whether a name (without drive prefix) is already as SafeRelativeName leaves it: no leading
-// separator and no empty, "." or ".." part, which is what nearly every stored name is.
-// Whether the part that begins at start is empty, "." or "..". An empty last part is the ending
-// of a folder entry, which stays.
-inline bool IsDroppedPart(const char* p, size_t n, size_t start) {
-  if (start == n) return false;
-  if (p[start] == '/') return true;
-  if (p[start] != '.') return false;
-  if (start + 1 == n || p[start + 1] == '/') return true;
-  return p[start + 1] == '.' && (start + 2 == n || p[start + 2] == '/');
-}
-
-bool IsTidy(std::string_view name) {
+// Whether a name (without drive prefix) is surely as SafeRelativeName leaves it, which is what
+// nearly every stored name is: it begins with neither "/" nor "." and holds neither "//" nor "/.".
+// (Some names that fail this are tidy too, ".profile" say; they take the part-by-part way.)
+bool IsSurelyTidy(std::string_view name) {
   const char* p = name.data();
   const size_t n = name.size();
-  if (IsDroppedPart(p, n, 0)) return false;
-  // A part begins after each "/"; the name is looked at eight bytes at a time for them.
+  if (n == 0) return true;
+  if (p[0] == '/' || p[0] == '.') return false;
+  // Eight pairs of bytes at a time: a byte that is "/" beside a next byte that is "/" or ".".
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+  // The high bit of each byte of x that is zero.
+  auto zeros = [](uint64_t x) { return ~(((x & kLows) + kLows) | x | kLows); };
+  uint64_t found = 0;
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    const uint64_t slashes = word ^ (kOnes * '/');
-    if (((slashes - kOnes) & ~slashes & kHighs) == 0) continue;
-    for (size_t k = i; k < i + 8; ++k)
-      if (p[k] == '/' && IsDroppedPart(p, n, k + 1)) return false;
+  for (; i + 9 <= n; i += 8) {
+    uint64_t here, next;
+    std::memcpy(&here, p + i, 8);
+    std::memcpy(&next, p + i + 1, 8);
+    found |=
+        zeros(here ^ (kOnes * '/')) & (zeros(next ^ (kOnes * '/')) | zeros(next ^ (kOnes * '.')));
   }
-  for (; i < n; ++i)
-    if (p[i] == '/' && IsDroppedPart(p, n, i + 1)) return false;
+  if (found) return false;
+  for (; i + 1 < n; ++i)
+    if (p[i] == '/' && (p[i + 1] == '/' || p[i + 1] == '.')) return false;
   return true;
 }
 
@@ -56,7 +51,7 @@ std::string SafeRelativeName(const std::string& name) {
 
 void AppendSafeRelativeName(std::string& out, std::string_view rest) {
   if (rest.size() >= 2 && rest[1] == ':') rest.remove_prefix(2);
-  if (IsTidy(rest)) {
+  if (IsSurelyTidy(rest)) {
     out.append(rest);
     return;
   }

@@ -156,6 +156,8 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
         return false;
       }
     }
+    // Stars alone select every name that has a file-name part to match.
+    if (spec.matchesAll && recurseDirs && !IsNameSeparator(name.back())) return true;
     if (SameText(spec.text, name)) return true;
     working = name;
     workingDot = false;
@@ -166,7 +168,6 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
       // A file spec without folder matches the file-name part in any folder.
       working = FileNamePartOf(working);
     }
-    if (spec.matchesAll && !working.empty()) return true;
     if (Matches(working, false, spec)) return true;
     // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the
     // file spec keeps its dot in the list. With nothing appended the answer stays the same.

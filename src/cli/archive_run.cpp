@@ -30,11 +30,11 @@ void TArchiveRun::Fail(const std::string& line) {
   progress_.Print(line);
 }
 
-std::string TArchiveRun::EntryName(const std::string& path) const {
+std::string_view TArchiveRun::EntryName(const std::string& path) const {
   const std::string& dir = unJar_.ExtractDir();
-  if (!dir.empty() && path.size() >= dir.size() && path.compare(0, dir.size(), dir) == 0)
-    return path.substr(dir.size());
-  return path;
+  std::string_view name(path);
+  if (!dir.empty() && name.starts_with(dir)) name.remove_prefix(dir.size());
+  return name;
 }
 
 void TArchiveRun::NoteSelected(const std::string& storedName) {
@@ -69,7 +69,9 @@ int32_t TArchiveRun::Run() {
   unJar_.OnActivate = [&](TZipCommon*) { opened = true; };
   unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string& extendedMsg,
                           const std::string&, int32_t code) {
-    auto name = [this](const std::string& path) { return relativeNames_ ? EntryName(path) : path; };
+    auto name = [this](const std::string& path) {
+      return relativeNames_ ? std::string(EntryName(path)) : path;
+    };
     std::string file = fileName.empty() ? options_.archive : name(fileName);
     Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
   };

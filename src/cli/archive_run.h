@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/unzip/un_zip.h"
@@ -26,9 +27,9 @@ class TArchiveRun {
 
   // A file entry is about to be extracted, under its name below the target folder; false skips
   // it. Unset: every file is extracted.
-  std::function<bool(const std::string& name)> onBegin;
+  std::function<bool(std::string_view name)> onBegin;
   // An entry has had its end check (a failed one has been reported already).
-  std::function<void(const std::string& name, bool passed)> onEnd;
+  std::function<void(std::string_view name, bool passed)> onEnd;
 
   // Runs the extraction and returns the number of files extracted (0 when no run was made).
   int32_t Run();
@@ -39,8 +40,8 @@ class TArchiveRun {
   bool Ran() const { return ran_; }
   // Prints a line on standard error and counts it as a failure.
   void Fail(const std::string& line);
-  // An output path of the run as a name below the target folder.
-  std::string EntryName(const std::string& path) const;
+  // An output path of the run as a name below the target folder (a view into path).
+  std::string_view EntryName(const std::string& path) const;
 
  private:
   // Marks the SPECs that select an entry of the run.

@@ -109,7 +109,7 @@ int RunListCommand(const std::vector<std::string>& args) {
 
   TArchiveRun run(options, true);
   uint64_t totalSize = 0, totalPacked = 0, count = 0;
-  auto print = [&](const std::string& entryName) {
+  auto print = [&](std::string_view entryName) {
     const std::string name = TerminalSafe(entryName);
     TUnJar& unJar = run.Reader();
     const TEntryInfo& entry = unJar.EntryInfo();
@@ -129,11 +129,11 @@ int RunListCommand(const std::vector<std::string>& args) {
     ++count;
   };
   // Files are listed as they are offered and then skipped; folder entries reach their end.
-  run.onBegin = [&](const std::string& name) {
+  run.onBegin = [&](std::string_view name) {
     print(name);
     return false;
   };
-  run.onEnd = [&](const std::string& name, bool) { print(name); };
+  run.onEnd = [&](std::string_view name, bool) { print(name); };
   TNullEntryOutput nowhere;
   run.Reader().SetEntryOutput(&nowhere);
   run.Run();

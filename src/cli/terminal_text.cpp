@@ -1,6 +1,7 @@
 #include "cli/terminal_text.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace velmaret::cli {
 
@@ -8,7 +9,7 @@ namespace {
 
 // The length of the valid UTF-8 sequence at text[i] (shortest form, no surrogates, at most
 // U+10FFFF), or 0.
-size_t Utf8Length(const std::string& text, size_t i, uint32_t& codePoint) {
+size_t Utf8Length(std::string_view text, size_t i, uint32_t& codePoint) {
   auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   uint8_t lead = byte(i);
   size_t length;
@@ -42,18 +43,42 @@ void AppendEscape(std::string& out, uint8_t b) {
   out += kHex[b & 15];
 }
 
-}  // namespace
-
-std::string TerminalSafe(const std::string& text) {
-  // Printable ASCII, by far the common case, stays as it is.
-  bool plain = true;
-  for (char c : text) {
-    auto b = static_cast<uint8_t>(c);
+// Whether every byte is printable ASCII (0x20 to 0x7E), eight bytes at a time.
+bool IsPlainAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  uint64_t bad = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const uint64_t del = word ^ (kOnes * 0x7F);
+    // A high bit, a byte below 0x20, or a DEL.
+    bad |= word | ((word - kOnes * 0x20) & ~word) | ((del - kOnes) & ~del);
+  }
+  bool plain = (bad & kHighs) == 0;
+  for (; i < text.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
     plain &= b >= 0x20 && b < 0x7F;
   }
-  if (plain) return text;
+  return plain;
+}
+
+}  // namespace
+
+std::string TerminalSafe(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  AppendTerminalSafe(out, text);
+  return out;
+}
+
+void AppendTerminalSafe(std::string& out, std::string_view text) {
+  // Printable ASCII, by far the common case, stays as it is.
+  if (IsPlainAscii(text)) {
+    out.append(text);
+    return;
+  }
+  out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size();) {
     uint32_t codePoint = 0;
     size_t length = Utf8Length(text, i, codePoint);
@@ -69,7 +94,6 @@ std::string TerminalSafe(const std::string& text) {
       i += length;
     }
   }
-  return out;
 }
 
 }  // namespace velmaret::cli

@@ -34,19 +34,22 @@ int RunTestCommand(const std::vector<std::string>& args) {
   TNullEntryOutput nowhere;
   run.Reader().SetEntryOutput(&nowhere);
   long long tested = 0, failed = 0;
-  run.onEnd = [&](const std::string& name, bool passed) {
+  std::string line;
+  run.onEnd = [&](std::string_view name, bool passed) {
     ++tested;
     int64_t written = nowhere.TakeWritten();
     if (passed && written >= 0 &&
         static_cast<uint64_t>(written) != run.Reader().EntryInfo().UncompressedSize) {
       // Decoded whole, but not to the size the archive declares.
-      run.Fail(ReportLine(kCrcCheckFailed, name));
+      run.Fail(ReportLine(kCrcCheckFailed, std::string(name)));
       passed = false;
     }
     if (passed) {
       run.Progress().Clear();
-      std::string line = "OK " + TerminalSafe(name) + "\n";
-      std::fwrite(line.data(), 1, line.size(), stdout);
+      line.assign("OK ");
+      AppendTerminalSafe(line, name);
+      line += '\n';
+      fwrite_unlocked(line.data(), 1, line.size(), stdout);
     } else {
       ++failed;
     }

@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/dos_time.h"
+#include "platform/large_allocator.h"
 #include "platform/oem_codepage.h"
 #include "platform/paths.h"
 
@@ -93,6 +95,24 @@ TEST(DosTime, LocalTimeBothWays) {
   EXPECT_FALSE(DosDateTimeToTime((41u << 25) | (13u << 21) | (1u << 16), when));  // month 13
   EXPECT_FALSE(DosDateTimeToTime(0, when));                                       // day 0
   EXPECT_EQ(TimeToDosDateTime(0), (1u << 21) | (1u << 16));  // before 1980: 1980-01-01
+}
+
+TEST(LargeAllocator, GivesWholeWritableBlocksAndLargeOnesOnHugePageBounds) {
+  for (size_t bytes :
+       {size_t{1}, size_t{4096}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{5} << 20) + 3}) {
+    auto* block = static_cast<unsigned char*>(AllocateLarge(bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    if (bytes >= (size_t{2} << 20)) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2u << 20), 0u);
+    }
+    block[0] = 1;
+    block[bytes - 1] = 2;
+    FreeLarge(block, bytes);
+  }
+  // A list that grows past the large size keeps what it holds.
+  std::vector<uint64_t, TLargeAllocator<uint64_t>> list;
+  for (uint64_t i = 0; i < 600000; ++i) list.push_back(i * 3);
+  for (uint64_t i = 0; i < 600000; i += 4999) ASSERT_EQ(list[i], i * 3);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velmaret {
 
@@ -8,5 +9,7 @@ namespace velmaret {
 // dropped, and so are empty, "." and ".." parts, so the name cannot climb above ExtractDir.
 // A name ending with "/" keeps that ending (a folder entry).
 std::string SafeRelativeName(const std::string& name);
+// SafeRelativeName(name) appended to out.
+void AppendSafeRelativeName(std::string& out, std::string_view name);
 
 }  // namespace velmaret

@@ -4,13 +4,14 @@
 
 namespace velmaret {
 
-TDecompressStream::TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits)
+TDecompressStream::TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits,
+                                     TInflater* inflater)
     : source_(&source),
       sourcePosition_(source.Position()),
-      input_(new uint8_t[kInputBufferSize]),
+      own_(inflater ? nullptr : new TInflater),
+      inflater_(inflater ? *inflater : *own_),
+      stream_(inflater_.Stream()),
       encryptionKind_(encryptionKind) {
-  stream_.next_in = input_.get();
-  stream_.avail_in = 0;
   initStatus_ = TDecompressStream::InitInflater(windowBits);
   initialised_ = initStatus_ == Z_OK;
 }
@@ -23,7 +24,7 @@ TDecompressStream::~TDecompressStream() {
   TDecompressStream::EndInflater();
 }
 
-int TDecompressStream::InitInflater(int windowBits) { return inflateInit2(&stream_, windowBits); }
+int TDecompressStream::InitInflater(int windowBits) { return inflater_.Start(windowBits); }
 
 int TDecompressStream::ResetInflater() {
   if (!initialised_) return initStatus_;
@@ -34,7 +35,9 @@ int TDecompressStream::ResetInflater() {
 int TDecompressStream::EndInflater() {
   if (!initialised_) return Z_OK;
   initialised_ = false;
-  return inflateEnd(&stream_);
+  // An inflater of the caller's is kept for its next stream; one of the stream's own ends here.
+  if (own_) own_->End();
+  return Z_OK;
 }
 
 int64_t TDecompressStream::ReadChunk(uint8_t* buffer, int64_t inSize, int64_t count) {
@@ -51,10 +54,10 @@ int64_t TDecompressStream::ReadChunk(uint8_t* buffer, int64_t inSize, int64_t co
   while (stream_.avail_out > 0) {
     if (stream_.avail_in == 0) {
       int64_t size = std::min(piece, inputLimit_ - bytesRead_);
-      int64_t n = size > 0 ? source_->Read(input_.get(), size) : 0;
+      int64_t n = size > 0 ? source_->Read(inflater_.Input(), size) : 0;
       if (n < 0) n = 0;
       bytesRead_ += n;
-      stream_.next_in = input_.get();
+      stream_.next_in = inflater_.Input();
       stream_.avail_in = static_cast<uInt>(n);
       sourcePosition_ = source_->Position();
     }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "archive/decoders/inflater.h"
 #include "archive/streams/stream32.h"
 
 namespace velmaret {
@@ -19,12 +20,14 @@ namespace velmaret {
 // (every entry gets a stream of its own).
 class TDecompressStream : public TStream32 {
  public:
-  static constexpr int64_t kInputBufferSize = 131070;
+  static constexpr int64_t kInputBufferSize = TInflater::kInputBufferSize;
 
   // windowBits < 0 selects raw deflate data with a window of 2^-windowBits bytes. A failed
   // initialisation makes every ReadChunk answer its status. encryptionKind is the entry's
-  // EncryptionKind when it is enciphered, else 0.
-  TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits);
+  // EncryptionKind when it is enciphered, else 0. The stream runs on inflater, started afresh
+  // (not owned), or on an inflater of its own.
+  TDecompressStream(TStream32& source, uint8_t encryptionKind, int windowBits,
+                    TInflater* inflater = nullptr);
   ~TDecompressStream() override;
   TDecompressStream(const TDecompressStream&) = delete;
   TDecompressStream& operator=(const TDecompressStream&) = delete;
@@ -61,9 +64,10 @@ class TDecompressStream : public TStream32 {
  private:
   TStream32* source_;
   int64_t sourcePosition_;  // where the source stood after its last read
-  std::unique_ptr<uint8_t[]> input_;
+  std::unique_ptr<TInflater> own_;
+  TInflater& inflater_;
+  z_stream& stream_;
   uint8_t encryptionKind_;
-  z_stream stream_{};
   int initStatus_ = Z_OK;
   bool initialised_ = false;
   bool endReached_ = false;

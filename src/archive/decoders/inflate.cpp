@@ -22,7 +22,7 @@ constexpr int64_t kStep = 32768;
 }  // namespace
 
 void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,
-                  int windowBits, bool deflate64Mode) {
+                  int windowBits, bool deflate64Mode, TInflater* inflater) {
   if (deflate64Mode) {
     Inflate64Entry(host, archive, out, entry);
     return;
@@ -31,14 +31,17 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
   const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
 
+  std::unique_ptr<TInflater> own;
+  if (!inflater) inflater = (own = std::make_unique<TInflater>()).get();
   // Enciphered entries never reach the decoders (see TZipCommon): the encryption kind is 0.
-  TDecompressStream stream(archive, 0, windowBits);
+  TDecompressStream stream(archive, 0, windowBits, inflater);
   stream.SetInputLimit(compressedSize);
   int64_t inSize = std::min(compressedSize, kInputPiece);
   int64_t want = std::min(uncompressedSize, kChunk);
   int64_t left = uncompressedSize;
-  // Small entries, the many in a JAR, get a buffer of their own size.
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<int64_t>(want, 1)]);
+  // The output buffer is the inflater's, as large as the largest chunk of its entries so far:
+  // small entries, the many in a JAR, need no larger one.
+  uint8_t* const output = inflater->Output(want);
 
   // Progress is reported, and RunRemaining and UncompressedLeft moved, in the steps a decode in
   // chunks of kStep bytes takes: one step for each kStep bytes of a chunk (the last one the
@@ -75,7 +78,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   // by one more that finds the end, and the rest of the entry is charged exactly once.
   while (left > 0 && !host.Cancel()) {
     host.ProcessMessages();
-    const int64_t got = stream.ReadChunk(buffer.get(), inSize, want);
+    const int64_t got = stream.ReadChunk(output, inSize, want);
     // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
     // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
     // multi-volume archive would go on in its next volume here, but no further volume can be
@@ -87,7 +90,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
       // A write that raises (a full disk) tells what it wrote by how far the output moved.
       const int64_t before = out ? out->Position() : -1;
       try {
-        written = host.WriteBlock(out, buffer.get(), false, kCrc32, produced, true);
+        written = host.WriteBlock(out, output, false, kCrc32, produced, true);
         if (written == 0) host.RaiseDecodeError(kErrorWritingFile);
       } catch (const EWriteError&) {
         throw;

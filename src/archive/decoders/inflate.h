@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/decoders/decode_host.h"
+#include "archive/decoders/inflater.h"
 
 namespace velmaret {
 
@@ -8,8 +9,9 @@ namespace velmaret {
 constexpr int64_t kInflateChunk = 262144;
 
 // Methods 8 and 9: with deflate64Mode the entry goes to Inflate64Entry; otherwise zlib's raw
-// inflate (windowBits -15) decodes it chunk by chunk.
+// inflate (windowBits -15) decodes it chunk by chunk, on inflater when one is given (started
+// afresh for the entry) or on one of its own.
 void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,
-                  int windowBits, bool deflate64Mode);
+                  int windowBits, bool deflate64Mode, TInflater* inflater = nullptr);
 
 }  // namespace velmaret

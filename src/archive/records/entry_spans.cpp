@@ -1,5 +1,6 @@
 #include "archive/records/entry_spans.h"
 
+#include <exception>
 #include <iterator>
 
 namespace velmaret {
@@ -21,6 +22,14 @@ bool TEntrySpans::Take(uint64_t start, uint64_t end) {
   if (next != spans_.begin() && std::prev(next)->second > start) return false;
   spans_.emplace_hint(next, start, end);
   return true;
+}
+
+void TEntrySpans::Reserve(int64_t count) {
+  try {
+    rising_.reserve(static_cast<size_t>(count));
+  } catch (const std::exception&) {
+    // Take grows the list as it goes.
+  }
 }
 
 }  // namespace velmaret

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/large_allocator.h"
+
 namespace velmaret {
 
 // The spans of the entries listed in one reading of a directory, each from the entry's local
@@ -15,12 +17,15 @@ class TEntrySpans {
  public:
   // Takes [start, end) unless it overlaps a span already taken; false when it does.
   bool Take(uint64_t start, uint64_t end);
+  // Makes room for count spans in advance.
+  void Reserve(int64_t count);
 
  private:
   // Directories mostly list their entries in file order, so spans come in rising order and go
   // into a vector; the first one that does not moves them all into a map.
-  std::vector<std::pair<uint64_t, uint64_t>> rising_;  // start, end
-  std::map<uint64_t, uint64_t> spans_;                 // start -> end, once out of order
+  using TSpan = std::pair<uint64_t, uint64_t>;  // start, end
+  std::vector<TSpan, TLargeAllocator<TSpan>> rising_;
+  std::map<uint64_t, uint64_t> spans_;  // start -> end, once out of order
 };
 
 }  // namespace velmaret

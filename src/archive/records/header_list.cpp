@@ -7,12 +7,13 @@ namespace velmaret {
 bool TUnBaseHeaderObj::Add(const TEntryRecord& record, const TCentralHeader* header) {
   try {
     // A list holds either scan entries (no headers) or directory entries (one header each).
-    if (header) headers_.push_back(*header);
-    try {
+    if (header) {
+      withHeaders_ = true;
+      listed_.push_back({*header, static_cast<uint16_t>(record.CompressedSize >> 32),
+                         static_cast<uint16_t>(record.UncompressedSize >> 32), record.DiskNumber,
+                         record.LocalHeaderOffset, record.NamePosition});
+    } else {
       records_.push_back(record);
-    } catch (...) {
-      if (header) headers_.pop_back();
-      throw;
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -20,16 +21,45 @@ bool TUnBaseHeaderObj::Add(const TEntryRecord& record, const TCentralHeader* hea
   return true;
 }
 
+void TUnBaseHeaderObj::Reserve(int64_t count, bool withHeaders) {
+  try {
+    if (withHeaders)
+      listed_.reserve(static_cast<size_t>(count));
+    else
+      records_.reserve(static_cast<size_t>(count));
+  } catch (const std::exception&) {
+    // Add grows the list as it goes.
+  }
+}
+
+TEntryRecord TUnBaseHeaderObj::Record(int index) const {
+  const auto i = static_cast<size_t>(index);
+  if (!withHeaders_) return records_[i];
+  const TListed& listed = listed_[i];
+  TEntryRecord record;
+  record.ExternalAttr = listed.header.ExternalAttr();
+  record.DiskNumber = listed.diskNumber;
+  record.LocalHeaderOffset = listed.localHeaderOffset;
+  record.SizesKnown = true;
+  record.Crc32 = listed.header.Crc32();
+  record.CompressedSize = Join(listed.compressedHigh, listed.header.CompressedSize());
+  record.UncompressedSize = Join(listed.uncompressedHigh, listed.header.UncompressedSize());
+  record.NamePosition = listed.namePosition;
+  record.NameLength = listed.header.NameLength();
+  return record;
+}
+
 const TCentralHeader* TUnBaseHeaderObj::CentralHeader(int index) const {
-  size_t i = static_cast<size_t>(index);
-  return headers_.size() == records_.size() && i < headers_.size() ? &headers_[i] : nullptr;
+  const auto i = static_cast<size_t>(index);
+  return withHeaders_ && i < listed_.size() ? &listed_[i].header : nullptr;
 }
 
 void TUnBaseHeaderObj::Clear() {
+  withHeaders_ = false;
   records_.clear();
   records_.shrink_to_fit();
-  headers_.clear();
-  headers_.shrink_to_fit();
+  listed_.clear();
+  listed_.shrink_to_fit();
 }
 
 }  // namespace velmaret

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/records/zip_records.h"
+#include "platform/large_allocator.h"
 
 namespace velmaret {
 
@@ -29,17 +30,33 @@ struct TEntryRecord {
 // central header when the directory was walked.
 class TUnBaseHeaderObj {
  public:
-  // Copies the record (and the header); false when it could not be stored.
+  // Copies the record (and the header); false when it could not be stored. A record listed with
+  // its central header was made from it: its attributes, CRC, name length and the low 32 bits of
+  // its sizes are the header's, and its sizes fit in 48 bits. Such an entry is kept as the header
+  // and what the header does not hold, which a directory of many entries needs.
   bool Add(const TEntryRecord& record, const TCentralHeader* header);
-  int Count() const { return static_cast<int>(records_.size()); }
-  const TEntryRecord& Record(int index) const { return records_[static_cast<size_t>(index)]; }
+  // Makes room for count entries in advance, when a directory tells how many it holds (a count
+  // too large to hold is left to Add).
+  void Reserve(int64_t count, bool withHeaders);
+  int Count() const { return static_cast<int>(withHeaders_ ? listed_.size() : records_.size()); }
+  TEntryRecord Record(int index) const;
   // The stored central header, or null for an entry of the scan.
   const TCentralHeader* CentralHeader(int index) const;
   void Clear();
 
  private:
-  std::vector<TEntryRecord> records_;
-  std::vector<TCentralHeader> headers_;  // parallel to records_ when the directory was walked
+  // What a listed directory entry holds beside its central header.
+  struct TListed {
+    TCentralHeader header;
+    uint16_t compressedHigh;
+    uint16_t uncompressedHigh;
+    uint32_t diskNumber;
+    uint64_t localHeaderOffset;
+    int64_t namePosition;
+  };
+  bool withHeaders_ = false;
+  std::vector<TEntryRecord, TLargeAllocator<TEntryRecord>> records_;  // the entries of the scan
+  std::vector<TListed, TLargeAllocator<TListed>> listed_;  // the entries of a directory walk
 };
 
 }  // namespace velmaret

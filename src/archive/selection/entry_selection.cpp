@@ -80,6 +80,13 @@ void TEntrySelection::TMask::Prepare(const std::string& mask) {
   folderLength = (classes & kSeparator) ? FolderPartOf(mask).size() : 0;
   // Wildcards, or a zero character, which only the end of a name matches, need the matcher.
   matcher.reset((classes & kMatcher) ? new TInternalMask(mask) : nullptr);
+  // "*" (or "**"...) compiles to the end of the name after a star, which any name reaches.
+  matchesAll = false;
+  if (matcher) {
+    const auto items = matcher->Items();
+    matchesAll = items.size() == 1 && items[0].star && items[0].kind == MaskItem::kLiteral &&
+                 items[0].character == 0;
+  }
 }
 
 bool TEntrySelection::TMask::MaySelect(std::string_view name) const {
@@ -149,6 +156,8 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
         return false;
       }
     }
+    // Stars alone select every name that has a file-name part to match.
+    if (spec.matchesAll && recurseDirs && !IsNameSeparator(name.back())) return true;
     if (SameText(spec.text, name)) return true;
     working = name;
     workingDot = false;

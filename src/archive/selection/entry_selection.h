@@ -38,6 +38,7 @@ class TEntrySelection {
     bool hasDot = false;
     size_t folderLength = 0;                 // of the folder part, when the text has a separator
     std::unique_ptr<TInternalMask> matcher;  // for wildcards; null: compared as literals
+    bool matchesAll = false;                 // stars alone: the matcher takes any name
     void Prepare(const std::string& mask);
     // For a literal file spec with a "." and without folder, tested on file-name parts: false
     // when it cannot select the name, whose last character rules out every way it could.

@@ -63,10 +63,17 @@ THandleStream32::THandleStream32(int handle, int64_t position, int64_t knownSize
 
 THandleStream32::~THandleStream32() { handle_ = -1; }
 
-const TReadBlock* THandleStream32::BlockAt(int64_t pos) const {
-  for (const TReadBlock& block : blocks_)
-    if (pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size()))
-      return &block;
+const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
+  auto holds = [pos](const TReadBlock& block) {
+    return pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size());
+  };
+  // Reads mostly go on in the block the last one was served from.
+  if (lastBlock_ < blocks_.size() && holds(blocks_[lastBlock_])) return &blocks_[lastBlock_];
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    if (!holds(blocks_[i])) continue;
+    lastBlock_ = i;
+    return &blocks_[i];
+  }
   return nullptr;
 }
 
@@ -74,6 +81,16 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   if (handle_ < 0 || count <= 0) return 0;
   if (knownSize_ >= 0) count = std::min(count, std::max<int64_t>(knownSize_ - position_, 0));
   auto* out = static_cast<uint8_t*>(buffer);
+  // A small read within one block, the common case, is one copy.
+  if (lastBlock_ < blocks_.size()) {
+    const TReadBlock& block = blocks_[lastBlock_];
+    if (position_ >= block.start &&
+        position_ + count <= block.start + static_cast<int64_t>(block.bytes.size())) {
+      std::memcpy(out, block.bytes.data() + (position_ - block.start), static_cast<size_t>(count));
+      position_ += count;
+      return count;
+    }
+  }
   int64_t done = 0;
   while (done < count) {
     const TReadBlock* block = BlockAt(position_);

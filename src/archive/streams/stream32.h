@@ -106,8 +106,9 @@ class THandleStream32 : public TStream32 {
  private:
   static constexpr int64_t kReadAhead = 65536;
   static constexpr size_t kMaxBlocks = 4;
-  const TReadBlock* BlockAt(int64_t pos) const;
+  const TReadBlock* BlockAt(int64_t pos);
   std::vector<TReadBlock> blocks_;  // oldest first
+  size_t lastBlock_ = 0;            // the block the last read was served from, when still there
   int64_t knownSize_ = -1;
 };
 

@@ -57,7 +57,8 @@ bool TUnZip::DecodeEntry(TStream32& stream) {
         ExplodeEntry(*this, stream, out, entry_);
         break;
       case kDeflated:
-        InflateEntry(*this, stream, out, entry_, -15, false);
+        if (!inflater_) inflater_ = std::make_unique<TInflater>();
+        InflateEntry(*this, stream, out, entry_, -15, false, inflater_.get());
         break;
       case kDeflate64:
         InflateEntry(*this, stream, out, entry_, -15, true);

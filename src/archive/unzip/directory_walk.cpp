@@ -16,6 +16,8 @@ namespace velmaret {
 namespace {
 
 constexpr int64_t kFindWindow = 32768;
+// The most entries the walk makes room for in advance; a larger directory grows its list.
+constexpr int64_t kMostReserved = int64_t{1} << 22;
 
 // Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
 // what the total can hold, so it stops at its largest value.
@@ -155,6 +157,14 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   TEntrySpans spans;
   uint32_t delta = 0;
   int64_t headerPos = DirectoryStart(directory, expected);
+  if (expected > 0) {
+    // Room for the entries the end record counts, as far as the rest of the file can hold their
+    // central headers: a count that lies costs nothing.
+    const int64_t room = std::min<int64_t>(
+        (std::max<int64_t>(stream.Size() - headerPos, 0)) / TCentralHeader::kSize, kMostReserved);
+    headerList_->Reserve(std::min(expected, room), true);
+    spans.Reserve(std::min(expected, room));
+  }
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
     readCentral(headerPos);
     int index = 0;

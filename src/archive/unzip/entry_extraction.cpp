@@ -40,7 +40,7 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
       continue;
     }
-    ReadEntryName(stream, local.NameLength(), entryName_);
+    ReadRawName(stream, local.NameLength(), entryName_);
     ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
 
     const TCentralHeader* central = directoryForm ? headerList_->CentralHeader(i) : nullptr;
@@ -59,7 +59,7 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       entry_.CompressedSize = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
       entry_.UncompressedSize = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
     }
-    ConvertEntryName(entryName_, local.Flags(), dir_.StoredName);
+    TakeEntryName(entryName_.data(), entryName_.size(), local.Flags(), dir_.StoredName);
     BuildOutputPath(dir_.StoredName);
     ExtractEntry(stream, i, record_.ExternalAttr);
   }
@@ -88,7 +88,7 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
   try {
     // A name without a file part is a folder entry whatever its stored attributes; the files of
     // a JAR are plain files.
-    if (ExtractFileName(currentFile_).empty())
+    if (currentFile_.empty() || currentFile_.back() == '/')
       attributes = faDirectory;
     else if (arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe)
       attributes = faArchive;

@@ -97,6 +97,12 @@ void TUnZip::ReadEntryName(TStream32& stream, uint16_t length, std::string& name
   name.resize(KeptEntryName(name.data(), got > 0 ? static_cast<size_t>(got) : 0).size());
 }
 
+void TUnZip::ReadRawName(TStream32& stream, uint16_t length, std::string& bytes) {
+  bytes.resize(length);
+  const int64_t got = length ? stream.Read(bytes.data(), static_cast<int64_t>(length)) : 0;
+  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+}
+
 void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode) {
   extraField_.resize(length);
   const int64_t got = length ? stream.Read(extraField_.data(), length) : 0;

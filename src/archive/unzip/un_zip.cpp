@@ -33,6 +33,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   outputFile_.reset();
   output_ = nullptr;
   headerList_ = nullptr;
+  inflater_.reset();
 }
 
 }  // namespace velmaret

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/component/custom_dclass.h"
+#include "archive/decoders/inflater.h"
 #include "archive/records/header_list.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/output_file.h"
@@ -52,6 +53,9 @@ class TUnZip : public TUnBase {
   // --- names and extra fields (the stream stands at the name, then at the extra field)
   // Reads the stored name of length bytes; it ends at its first NUL.
   void ReadEntryName(TStream32& stream, uint16_t length, std::string& name);
+  // Reads the length bytes of a stored name as they are (fewer when the archive ends), for
+  // TakeEntryName.
+  void ReadRawName(TStream32& stream, uint16_t length, std::string& bytes);
   // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
   // central header, the local-header offset); encryption blocks are kept in dir_.Extra.
   void ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode);
@@ -111,6 +115,7 @@ class TUnZip : public TUnBase {
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
+  std::unique_ptr<TInflater> inflater_;  // the deflated entries' inflater, for one run
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
 

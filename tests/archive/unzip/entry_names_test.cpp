@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "archive/component/output_path.h"
 #include "archive/unzip/extraction_support.h"
 #include "platform/oem_codepage.h"
 
@@ -80,6 +81,39 @@ TEST(OutputPathTest, NoNameOfHostilePartsClimbsOut) {
         EXPECT_EQ(rel.find("/../"), std::string::npos) << raw << " -> " << path;
         EXPECT_EQ(rel.find("//"), std::string::npos) << raw << " -> " << path;
       }
+}
+
+TEST(OutputPathTest, TidyNamesAreTakenAsTheyStandAndOthersPartByPart) {
+  // Every name of up to 10 characters of "a", "." and "/" (long enough for the names that are
+  // looked at eight bytes at a time) against the rule: parts split at "/", empty, "." and ".."
+  // parts dropped, the others joined with "/", a last part that was dropped leaving its folder.
+  auto rule = [](const std::string& name) {
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+      const size_t slash = name.find('/', start);
+      const std::string part = name.substr(start, slash - start);
+      if (!part.empty() && part != "." && part != "..") {
+        out += part;
+        if (slash != std::string::npos) out += '/';
+      }
+      if (slash == std::string::npos) return out;
+      start = slash + 1;
+    }
+  };
+  std::vector<std::string> names{""};
+  for (size_t begin = 0, length = 0; length < 10; ++length) {
+    const size_t end = names.size();
+    for (size_t i = begin; i < end; ++i)
+      for (char c : {'a', '.', '/'}) names.push_back(names[i] + c);
+    begin = end;
+  }
+  for (const std::string& name : names) {
+    ASSERT_EQ(SafeRelativeName(name), rule(name)) << name;
+    std::string appended = "x/";
+    AppendSafeRelativeName(appended, name);
+    ASSERT_EQ(appended, "x/" + rule(name)) << name;
+  }
 }
 
 TEST(EntryNameTest, KeepsTheWholeNameUpToANul) {

@@ -1,0 +1,50 @@
+#include "archive/decoders/inflater.h"
+
+#include <algorithm>
+
+namespace velmaret {
+
+TInflater::TInflater() : input_(new uint8_t[kInputBufferSize]) {}
+
+TInflater::~TInflater() { End(); }
+
+int TInflater::Start(int windowBits) {
+  started_ = false;
+  stream_.next_in = input_.get();
+  stream_.avail_in = 0;
+  int status;
+  if (initialised_) {
+    status = inflateReset2(&stream_, windowBits);
+    // Bits the stream cannot take leave it as it was: a new initialisation tells the same
+    // failure an initialisation from nothing would.
+    if (status != Z_OK) {
+      End();
+      status = inflateInit2(&stream_, windowBits);
+    }
+  } else {
+    status = inflateInit2(&stream_, windowBits);
+  }
+  initialised_ = status == Z_OK;
+  started_ = initialised_;
+  // The totals count from this stream's start.
+  stream_.total_in = 0;
+  stream_.total_out = 0;
+  return status;
+}
+
+void TInflater::End() {
+  if (initialised_) inflateEnd(&stream_);
+  initialised_ = false;
+  started_ = false;
+  stream_ = z_stream{};
+}
+
+uint8_t* TInflater::Output(int64_t size) {
+  if (size > outputSize_) {
+    output_.reset(new uint8_t[static_cast<size_t>(std::max<int64_t>(size, 1))]);
+    outputSize_ = std::max<int64_t>(size, 1);
+  }
+  return output_.get();
+}
+
+}  // namespace velmaret

@@ -7,6 +7,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/arc_type_words.h"
 #include "cli/cli_commands.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
@@ -95,12 +96,11 @@ int RunTypeCommand(const std::vector<std::string>& args) {
                   unJar.FoundHeaders().ToString().c_str());
     std::string reason = ReasonUnreadable(file);
     if (!reason.empty()) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(), reason.c_str());
+      PrintErrorLine("velmaret-cli: " + file + ": " + reason);
       status = 1;
     }
   }
-  return std::fflush(stdout) == 0 ? status : 1;
+  return status;
 }
 
 }  // namespace velmaret::cli

@@ -120,6 +120,21 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: 25326 Unsupported compression method: m12.bin\n"
        "velmaret-cli: 25151 File fails CRC check: m12.bin\n",
        1},
+      // standard output and standard error in one file keep their order; output that cannot
+      // be written is a failure
+      {"test bad.zip 2>&1",
+       "OK good.txt\n"
+       "velmaret-cli: 25151 File fails CRC check: crc.txt\n"
+       "velmaret-cli: 25151 File fails CRC check: lie.txt\n"
+       "velmaret-cli: 25326 Unsupported compression method: m12.bin\n"
+       "velmaret-cli: 25151 File fails CRC check: m12.bin\n"
+       "4 tested, 3 failed\n",
+       "", 1},
+      {"type missing a.zip 2>&1",
+       "missing\tatNA\t-1\t-\nvelmaret-cli: missing: No such file or directory\na.zip\tatZip\t" +
+           directoryAt + "\thtLocal,htCentral,htEnding\n",
+       "", 1},
+      {"list a.zip >/dev/full", "", "velmaret-cli: standard output: No space left on device\n", 1},
       // stored names and messages never reach the terminal raw
       {"test --no-oem names.zip",
        "OK \\xff\\xfe\\x09x.txt\nOK \\xc2\\x9b.txt\nOK \\xc0\\xaf\\xed\\xa0\\x80.txt\n4 tested, 1 "

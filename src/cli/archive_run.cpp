@@ -19,9 +19,9 @@ bool CanOpen(const std::string& path) {
 
 }  // namespace
 
-TArchiveRun::TArchiveRun(const TExtractOptions& options, bool relativeNames)
+TArchiveRun::TArchiveRun(const TExtractOptions& options, bool writesNoFile)
     : options_(options),
-      relativeNames_(relativeNames),
+      writesNoFile_(writesNoFile),
       specMatched_(options.specs.size(), false),
       specsLeft_(options.specs.size()) {}
 
@@ -61,6 +61,7 @@ int32_t TArchiveRun::Run() {
     return 0;
   }
   ApplyExtractOptions(options_, unJar_);
+  if (writesNoFile_) unJar_.SetOverwriteMode(TOverwriteMode::omOverwrite);
 
   TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [this](const std::string& text) {
                          progress_.Print("velmaret-cli: " + text);
@@ -69,7 +70,7 @@ int32_t TArchiveRun::Run() {
   unJar_.OnActivate = [&](TZipCommon*) { opened = true; };
   unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string& extendedMsg,
                           const std::string&, int32_t code) {
-    auto name = [this](const std::string& path) { return relativeNames_ ? EntryName(path) : path; };
+    auto name = [this](const std::string& path) { return writesNoFile_ ? EntryName(path) : path; };
     std::string file = fileName.empty() ? options_.archive : name(fileName);
     Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
   };

@@ -112,6 +112,8 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: nothing matches *.txt\n", 1},
       // test: every entry decoded to nowhere, checked, and counted
       {"test a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "", 0},
+      {"test --skip a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "",
+       0},
       {"test -d elsewhere a.zip MANIFEST.MF", "OK META-INF/MANIFEST.MF\n1 tested, 0 failed\n", "",
        0},
       {"test bad.zip", "OK good.txt\n4 tested, 3 failed\n",

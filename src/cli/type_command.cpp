@@ -37,7 +37,8 @@ std::string ReasonUnreadable(const std::string& path) {
   if (!st.exists) return std::strerror(ENOENT);
   if (st.kind == TEntryKind::Folder) return std::strerror(EISDIR);
   int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
-  if (fd < 0) return std::strerror(LastError());
+  // Named pipes and sockets are refused as EINVAL, which would read as a fault of the call.
+  if (fd < 0) return LastError() == EINVAL ? "not a regular file" : std::strerror(LastError());
   FileClose(fd);
   return "";
 }
@@ -88,13 +89,17 @@ int RunTypeCommand(const std::vector<std::string>& args) {
   for (const std::string& file : files) {
     TUnJar unJar(nullptr);
     unJar.SetArchiveFile(file);
-    if (words)
+    std::string reason = ReasonUnreadable(file);
+    // The kind of a file that cannot be read is not known; the TAB-separated line stays as
+    // detection gives it.
+    if (words && !reason.empty())
+      std::printf("%s: %s\n", TerminalSafe(file).c_str(), ArcTypeWords(TArcType::atFileOpenErr));
+    else if (words)
       std::printf("%s\n", TerminalSafe(Description(file, unJar)).c_str());
     else
       std::printf("%s\t%s\t%lld\t%s\n", TerminalSafe(file).c_str(), ArcTypeName(unJar.ArcType()),
                   static_cast<long long>(unJar.StartOffset()),
                   unJar.FoundHeaders().ToString().c_str());
-    std::string reason = ReasonUnreadable(file);
     if (!reason.empty()) {
       PrintErrorLine("velmaret-cli: " + file + ": " + reason);
       status = 1;

@@ -72,6 +72,7 @@ class CliCallsTest : public ::testing::Test {
     rar.resize(64, 0);
     test::WriteFile(dir / "a.rar", rar);
     test::WriteFile(dir / "plain.txt", std::string("not an archive\n"));
+    test::RunCommand("mkfifo " + test::ShellQuote(dir / "fifo"));
   }
   test::TempDir dir;
 };
@@ -167,6 +168,9 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
       // type: an unreadable file keeps its line and gets the reason; -l says it in words
       {"type missing", "missing\tatNA\t-1\t-\n",
        "velmaret-cli: missing: No such file or directory\n", 1},
+      {"type -l missing", "missing: unreadable file\n",
+       "velmaret-cli: missing: No such file or directory\n", 1},
+      {"type fifo", "fifo\tatNA\t-1\t-\n", "velmaret-cli: fifo: not a regular file\n", 1},
       {"type -l a.zip local.zip a.rar plain.txt",
        "a.zip: ZIP archive, central directory at byte " + directoryAt +
            " (records found: local header, central header, end record)\n"
@@ -208,10 +212,10 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
     EXPECT_EQ(r.exitCode, row.status) << row.args;
   }
   // list and test wrote nothing; extract wrote only what it said
-  EXPECT_EQ(
-      test::ListFiles(dir.Path()),
-      (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "local.zip", "lost.zip", "names.zip",
-                                "out/", "out/META-INF/", "out/META-INF/MANIFEST.MF", "plain.txt"}));
+  EXPECT_EQ(test::ListFiles(dir.Path()),
+            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
+                                      "names.zip", "out/", "out/META-INF/",
+                                      "out/META-INF/MANIFEST.MF", "plain.txt"}));
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {

@@ -54,10 +54,13 @@ int32_t TArchiveRun::Run() {
   const std::string& archive = options_.archive;
   unJar_.SetArchiveFile(archive);
   // A file that is there to be read but is no archive of the kinds read here is said so in
-  // words; a missing or unreadable one is left to the reader's own reports.
-  if (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive)) {
+  // words, and so is a folder, which the reader would report as a file not found; a missing or
+  // unreadable file is left to the reader's own reports.
+  const bool folder = unJar_.ArchiveFile().empty() && DirectoryExists(archive);
+  if (folder ||
+      (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive))) {
     Fail("velmaret-cli: " + archive + ": not a ZIP or JAR archive (" +
-         ArcTypeWords(unJar_.ArcType()) + ")");
+         (folder ? "folder" : ArcTypeWords(unJar_.ArcType())) + ")");
     return 0;
   }
   ApplyExtractOptions(options_, unJar_);

@@ -156,6 +156,8 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: a.rar: not a ZIP or JAR archive (RAR archive)\n", 1},
       {"extract -d out a.zip MANIFEST.MF zz", "1 extracted\n", "velmaret-cli: nothing matches zz\n",
        1},
+      {"test out", "0 tested, 0 failed\n", "velmaret-cli: out: not a ZIP or JAR archive (folder)\n",
+       1},
       {"extract missing.zip", "0 extracted\n", "velmaret-cli: 25192 File not found: missing.zip\n",
        1},
       {"list missing.zip", "", "velmaret-cli: 25192 File not found: missing.zip\n", 1},

@@ -19,9 +19,9 @@ bool CanOpen(const std::string& path) {
 
 }  // namespace
 
-TArchiveRun::TArchiveRun(const TExtractOptions& options, bool relativeNames)
+TArchiveRun::TArchiveRun(const TExtractOptions& options, bool writesNoFile)
     : options_(options),
-      relativeNames_(relativeNames),
+      writesNoFile_(writesNoFile),
       specMatched_(options.specs.size(), false),
       specsLeft_(options.specs.size()) {}
 
@@ -54,13 +54,17 @@ int32_t TArchiveRun::Run() {
   const std::string& archive = options_.archive;
   unJar_.SetArchiveFile(archive);
   // A file that is there to be read but is no archive of the kinds read here is said so in
-  // words; a missing or unreadable one is left to the reader's own reports.
-  if (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive)) {
+  // words, and so is a folder, which the reader would report as a file not found; a missing or
+  // unreadable file is left to the reader's own reports.
+  const bool folder = unJar_.ArchiveFile().empty() && DirectoryExists(archive);
+  if (folder ||
+      (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive))) {
     Fail("velmaret-cli: " + archive + ": not a ZIP or JAR archive (" +
-         ArcTypeWords(unJar_.ArcType()) + ")");
+         (folder ? "folder" : ArcTypeWords(unJar_.ArcType())) + ")");
     return 0;
   }
   ApplyExtractOptions(options_, unJar_);
+  if (writesNoFile_) unJar_.SetOverwriteMode(TOverwriteMode::omOverwrite);
 
   TUiHooksScope hooks({.processMessages = nullptr, .showMessage = [this](const std::string& text) {
                          progress_.Print("velmaret-cli: " + text);
@@ -70,7 +74,7 @@ int32_t TArchiveRun::Run() {
   unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string& extendedMsg,
                           const std::string&, int32_t code) {
     auto name = [this](const std::string& path) {
-      return relativeNames_ ? std::string(EntryName(path)) : path;
+      return writesNoFile_ ? std::string(EntryName(path)) : path;
     };
     std::string file = fileName.empty() ? options_.archive : name(fileName);
     Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));

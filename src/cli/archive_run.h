@@ -18,9 +18,9 @@ namespace velmaret::cli {
 // ZIP or JAR archive, a SPEC that selects no entry).
 class TArchiveRun {
  public:
-  // relativeNames: reports name entries as below the target folder (list and test, which write
-  // no file) rather than by their output path (extract).
-  TArchiveRun(const TExtractOptions& options, bool relativeNames);
+  // writesNoFile (list and test): reports name entries as below the target folder rather than
+  // by their output path, and --skip, which only keeps files from being written, skips nothing.
+  TArchiveRun(const TExtractOptions& options, bool writesNoFile);
 
   TUnJar& Reader() { return unJar_; }
   TProgressLine& Progress() { return progress_; }
@@ -48,7 +48,7 @@ class TArchiveRun {
   void NoteSelected(const std::string& storedName);
 
   const TExtractOptions& options_;
-  bool relativeNames_;
+  bool writesNoFile_;
   TUnJar unJar_{nullptr};
   TProgressLine progress_;
   std::vector<bool> specMatched_;

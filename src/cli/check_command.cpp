@@ -6,6 +6,7 @@
 
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "descriptor/jad_check.h"
@@ -88,18 +89,15 @@ int RunCheckCommand(const std::vector<std::string>& args) {
                               .c_str());
       errors |= check.errors > 0;
     } catch (const Exception& e) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s\n", TerminalSafe(e.Message()).c_str());
+      PrintErrorLine("velmaret-cli: " + e.Message());
       unreadable = true;
     } catch (const std::exception& e) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(),
-                   TerminalSafe(e.what()).c_str());
+      PrintErrorLine("velmaret-cli: " + file + ": " + e.what());
       unreadable = true;
     }
-    std::fflush(stdout);
+    FlushStandardOutput();
   }
-  if (std::fflush(stdout) != 0) return 2;
+  if (!FlushStandardOutput()) return 2;
   return unreadable ? 2 : errors ? 1 : 0;
 }
 

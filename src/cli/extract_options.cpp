@@ -20,7 +20,7 @@ const char kExtractOptionsHelp[] =
     "  --no-recurse       a SPEC without folder matches only entries without folder\n"
     "  --flat             write every file directly into DIR, without its stored folders\n"
     "  --dirs             create the archive's folder entries as folders\n"
-    "  --skip             skip every file (overwrite mode skip)\n"
+    "  --skip             write no file (overwrite mode skip; list and test ignore it)\n"
     "  --date file|sys|max  date of the files: the entry's, now, or the newest entry's\n"
     "  --no-attr          leave the files' permissions as created\n"
     "  --no-oem           take stored names as they are, without OEM conversion\n"

@@ -1,13 +1,12 @@
 #include "cli/jad_batch.h"
 
 #include <condition_variable>
-#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <thread>
 
 #include "archive/unzip/un_zip.h"
-#include "cli/terminal_text.h"
+#include "cli/standard_streams.h"
 #include "descriptor/error_box.h"
 #include "platform/exception.h"
 
@@ -108,7 +107,7 @@ void ShowJadMessage(const std::string& text) {
   if (tMessages)
     tMessages->push_back(text);
   else
-    std::fprintf(stderr, "velmaret-cli: %s\n", TerminalSafe(text).c_str());
+    PrintErrorLine("velmaret-cli: " + text);
 }
 
 }  // namespace velmaret::cli

@@ -10,6 +10,7 @@
 #include "cli/cli_commands.h"
 #include "cli/jad_batch.h"
 #include "cli/progress_line.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "descriptor/error_box.h"
@@ -138,7 +139,7 @@ int RunJadCommand(const std::vector<std::string>& args) {
           if (!options.quiet) {
             progress.Clear();
             std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
-            std::fflush(stdout);
+            FlushStandardOutput();
           }
         }
       } catch (const Exception& e) {
@@ -150,7 +151,7 @@ int RunJadCommand(const std::vector<std::string>& args) {
   }
   progress.Clear();
   if (options.keepGoing && (!options.quiet || failed > 0))
-    std::fprintf(stderr, "%zu written, %zu failed\n", written, failed);
+    PrintErrorLine(std::to_string(written) + " written, " + std::to_string(failed) + " failed");
   return failed == 0 ? 0 : 1;
 }
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "cli/terminal_text.h"
+#include "cli/standard_streams.h"
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
 
@@ -40,11 +40,9 @@ bool PathExists(const std::string& path) {
   return velmaret::GetFileStatus(path, st) && st.exists;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the command that args name and returns its exit status.
+int RunCommandLine(const std::vector<std::string>& args) {
   using namespace velmaret::cli;
-  std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError("", "no command given");
   const std::string& command = args[0];
   if (command == "-h" || command == "--help") {
@@ -66,7 +64,18 @@ int main(int argc, char** argv) {
     return UsageError("", "unknown option '" + command + "'");
   // Paths without a command name are JARs to write descriptors for.
   if (PathExists(command)) return RunJadCommand(args);
-  std::fprintf(stderr, "velmaret-cli: unknown command '%s' (see velmaret-cli --help)\n",
-               velmaret::cli::TerminalSafe(command).c_str());
+  PrintErrorLine("velmaret-cli: unknown command '" + command + "' (see velmaret-cli --help)");
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  velmaret::cli::SetUpStandardOutput();
+  int status = RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  // Output that could not be written is a failure too, and said so.
+  std::string lost = velmaret::cli::FinishStandardOutput();
+  if (lost.empty()) return status;
+  velmaret::cli::PrintErrorLine("velmaret-cli: standard output: " + lost);
+  return status == 0 ? 1 : status;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "platform/file_system.h"
 
@@ -26,7 +27,7 @@ void TProgressLine::Clear() {
 
 void TProgressLine::Print(const std::string& line) {
   Clear();
-  std::fprintf(stderr, "%s\n", TerminalSafe(line).c_str());
+  PrintErrorLine(line);
 }
 
 }  // namespace velmaret::cli

@@ -7,6 +7,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/arc_type_words.h"
 #include "cli/cli_commands.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
@@ -36,7 +37,8 @@ std::string ReasonUnreadable(const std::string& path) {
   if (!st.exists) return std::strerror(ENOENT);
   if (st.kind == TEntryKind::Folder) return std::strerror(EISDIR);
   int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
-  if (fd < 0) return std::strerror(LastError());
+  // Named pipes and sockets are refused as EINVAL, which would read as a fault of the call.
+  if (fd < 0) return LastError() == EINVAL ? "not a regular file" : std::strerror(LastError());
   FileClose(fd);
   return "";
 }
@@ -87,20 +89,23 @@ int RunTypeCommand(const std::vector<std::string>& args) {
   for (const std::string& file : files) {
     TUnJar unJar(nullptr);
     unJar.SetArchiveFile(file);
-    if (words)
+    std::string reason = ReasonUnreadable(file);
+    // The kind of a file that cannot be read is not known; the TAB-separated line stays as
+    // detection gives it.
+    if (words && !reason.empty())
+      std::printf("%s: %s\n", TerminalSafe(file).c_str(), ArcTypeWords(TArcType::atFileOpenErr));
+    else if (words)
       std::printf("%s\n", TerminalSafe(Description(file, unJar)).c_str());
     else
       std::printf("%s\t%s\t%lld\t%s\n", TerminalSafe(file).c_str(), ArcTypeName(unJar.ArcType()),
                   static_cast<long long>(unJar.StartOffset()),
                   unJar.FoundHeaders().ToString().c_str());
-    std::string reason = ReasonUnreadable(file);
     if (!reason.empty()) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "velmaret-cli: %s: %s\n", TerminalSafe(file).c_str(), reason.c_str());
+      PrintErrorLine("velmaret-cli: " + file + ": " + reason);
       status = 1;
     }
   }
-  return std::fflush(stdout) == 0 ? status : 1;
+  return status;
 }
 
 }  // namespace velmaret::cli

@@ -1,16 +1,14 @@
 #include "cli/usage_error.h"
 
-#include <cstdio>
-
-#include "cli/terminal_text.h"
+#include "cli/standard_streams.h"
 
 namespace velmaret::cli {
 
 int UsageError(const std::string& command, const std::string& text) {
   std::string help =
       command.empty() ? "velmaret-cli --help" : "velmaret-cli " + command + " --help";
-  std::fprintf(stderr, "velmaret-cli: %s\nTry '%s' for more information.\n",
-               TerminalSafe(text).c_str(), help.c_str());
+  PrintErrorLine("velmaret-cli: " + text);
+  PrintErrorLine("Try '" + help + "' for more information.");
   return 2;
 }
 

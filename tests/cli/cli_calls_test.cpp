@@ -72,6 +72,7 @@ class CliCallsTest : public ::testing::Test {
     rar.resize(64, 0);
     test::WriteFile(dir / "a.rar", rar);
     test::WriteFile(dir / "plain.txt", std::string("not an archive\n"));
+    test::RunCommand("mkfifo " + test::ShellQuote(dir / "fifo"));
   }
   test::TempDir dir;
 };
@@ -112,6 +113,8 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: nothing matches *.txt\n", 1},
       // test: every entry decoded to nowhere, checked, and counted
       {"test a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "", 0},
+      {"test --skip a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "",
+       0},
       {"test -d elsewhere a.zip MANIFEST.MF", "OK META-INF/MANIFEST.MF\n1 tested, 0 failed\n", "",
        0},
       {"test bad.zip", "OK good.txt\n4 tested, 3 failed\n",
@@ -120,6 +123,21 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: 25326 Unsupported compression method: m12.bin\n"
        "velmaret-cli: 25151 File fails CRC check: m12.bin\n",
        1},
+      // standard output and standard error in one file keep their order; output that cannot
+      // be written is a failure
+      {"test bad.zip 2>&1",
+       "OK good.txt\n"
+       "velmaret-cli: 25151 File fails CRC check: crc.txt\n"
+       "velmaret-cli: 25151 File fails CRC check: lie.txt\n"
+       "velmaret-cli: 25326 Unsupported compression method: m12.bin\n"
+       "velmaret-cli: 25151 File fails CRC check: m12.bin\n"
+       "4 tested, 3 failed\n",
+       "", 1},
+      {"type missing a.zip 2>&1",
+       "missing\tatNA\t-1\t-\nvelmaret-cli: missing: No such file or directory\na.zip\tatZip\t" +
+           directoryAt + "\thtLocal,htCentral,htEnding\n",
+       "", 1},
+      {"list a.zip >/dev/full", "", "velmaret-cli: standard output: No space left on device\n", 1},
       // stored names and messages never reach the terminal raw
       {"test --no-oem names.zip",
        "OK \\xff\\xfe\\x09x.txt\nOK \\xc2\\x9b.txt\nOK \\xc0\\xaf\\xed\\xa0\\x80.txt\n4 tested, 1 "
@@ -138,6 +156,8 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: a.rar: not a ZIP or JAR archive (RAR archive)\n", 1},
       {"extract -d out a.zip MANIFEST.MF zz", "1 extracted\n", "velmaret-cli: nothing matches zz\n",
        1},
+      {"test out", "0 tested, 0 failed\n", "velmaret-cli: out: not a ZIP or JAR archive (folder)\n",
+       1},
       {"extract missing.zip", "0 extracted\n", "velmaret-cli: 25192 File not found: missing.zip\n",
        1},
       {"list missing.zip", "", "velmaret-cli: 25192 File not found: missing.zip\n", 1},
@@ -150,6 +170,9 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
       // type: an unreadable file keeps its line and gets the reason; -l says it in words
       {"type missing", "missing\tatNA\t-1\t-\n",
        "velmaret-cli: missing: No such file or directory\n", 1},
+      {"type -l missing", "missing: unreadable file\n",
+       "velmaret-cli: missing: No such file or directory\n", 1},
+      {"type fifo", "fifo\tatNA\t-1\t-\n", "velmaret-cli: fifo: not a regular file\n", 1},
       {"type -l a.zip local.zip a.rar plain.txt",
        "a.zip: ZIP archive, central directory at byte " + directoryAt +
            " (records found: local header, central header, end record)\n"
@@ -191,10 +214,10 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
     EXPECT_EQ(r.exitCode, row.status) << row.args;
   }
   // list and test wrote nothing; extract wrote only what it said
-  EXPECT_EQ(
-      test::ListFiles(dir.Path()),
-      (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "local.zip", "lost.zip", "names.zip",
-                                "out/", "out/META-INF/", "out/META-INF/MANIFEST.MF", "plain.txt"}));
+  EXPECT_EQ(test::ListFiles(dir.Path()),
+            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
+                                      "names.zip", "out/", "out/META-INF/",
+                                      "out/META-INF/MANIFEST.MF", "plain.txt"}));
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {

@@ -35,12 +35,19 @@ TEST(TerminalProgress, ShowsJarsDoneOfAllAndClearsItBeforeEveryOtherLine) {
 
 TEST(TerminalProgress, ShowsThePercentOfTheArchiveWhileEntriesAreDecoded) {
   test::TempDir dir;
-  test::WriteFile(dir / "a.zip",
-                  test::ZipBuilder().Add("x.bin", std::string(300000, 'x'), 8).Build());
+  test::WriteFile(dir / "a.zip", test::ZipBuilder()
+                                     .Add("x.bin", std::string(300000, 'x'), 8)
+                                     .Add("y.bin", std::string(300000, 'y'), 8)
+                                     .Build());
   test::CommandResult r = OnTerminal(dir, "test a.zip");
   EXPECT_EQ(r.exitCode, 0);
-  // The line rises to 100% and is gone before the entry's line.
-  ASSERT_NE(r.out.find(kClear + "100%" + kClear + "OK x.bin\r\n1 tested, 0 failed\r\n"),
+  // The line rises to 100% and is gone before each entry's line; on a terminal each line of
+  // standard output comes out when it is complete, so the first is shown before the second
+  // entry's progress.
+  size_t first = r.out.find(kClear + "OK x.bin\r\n" + kClear);
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("%", first), std::string::npos) << r.out;
+  ASSERT_NE(r.out.find(kClear + "100%" + kClear + "OK y.bin\r\n2 tested, 0 failed\r\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.rfind(kClear, 0), 0u);

@@ -166,6 +166,8 @@ TEST(CheckCommand, TheDescriptorsThatRealToolsWroteGiveTheFindingsTheyHave) {
       // Written by a J2ME Polish build that left its variable in, and signed.
       {"polish-openuat", {"4:jar"}},
       {"eclipseme-othello-midp", {"3:jar"}},
+      // An http URL, and no Akatis.orig.jar: the JAR named like the URL's last part is taken.
+      {"ktoolbar-akatis", {"3:midlet:w"}},
       {"ant-nokia-midlet-signer", {"10:syntax:w"}},
       {"eclipseme-rs2gprs", {"8:profile", "mf:7:profile"}},
       {"eclipseme-woodman", {"8:midlet"}},

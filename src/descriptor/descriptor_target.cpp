@@ -86,7 +86,19 @@ void TDescriptorTarget::Commit() {
       CopyIntoDescriptor();
     } else {
       Finish();
-      if (!RenameFile(tempPath_, descriptorPath_)) RaiseInOutError(errno, descriptorPath_);
+      if (!RenameFile(tempPath_, descriptorPath_)) {
+        const int error = errno;
+        // A folder that takes a new file but lets no other user's file be replaced (a sticky
+        // one): an existing .jad that may be written is written in place, from the new file.
+        TFileStatus jad;
+        if ((error != EPERM && error != EACCES) || !GetLinkStatus(descriptorPath_, jad) ||
+            !jad.exists || jad.kind != TEntryKind::File || !MayWrite(descriptorPath_))
+          RaiseInOutError(error, descriptorPath_);
+        file_ = TFileHandle(FileOpen(tempPath_, fmOpenRead | fmShareDenyNone));
+        if (!file_.IsOpen()) RaiseInOutError(errno, descriptorPath_);
+        CopyIntoDescriptor();
+        DeleteFile(tempPath_);
+      }
       tempPath_.clear();
     }
   } catch (...) {

@@ -13,7 +13,8 @@ namespace velmaret {
 //   is then either the old file or the whole new one. A .jad that is a symbolic link is replaced
 //   by the new file and the file it pointed to is not touched;
 // - when the folder takes no new file but the .jad exists and may be written, an unnamed file in
-//   the temporary folder, which Commit copies into the .jad.
+//   the temporary folder, which Commit copies into the .jad. A .jad that may be written but not
+//   replaced (another user's, in a sticky folder) gets the new file's bytes copied into it too.
 // The file is removed on every path that does not commit.
 class TDescriptorTarget {
  public:

@@ -20,7 +20,8 @@ struct TSuiteCheck {
 
 // Checks a MIDlet suite for what MIDP 2.0 installers refuse or take otherwise than meant, as
 // findings. A .jad (by its name) is checked with the JAR that its MIDlet-Jar-URL names (relative
-// to the .jad's folder; for an absolute URL, the JAR beside it with the same stem); any other
+// to the .jad's folder; for an absolute URL, the JAR beside it with the same stem, else the one
+// beside it named like the URL's last part: see JarOfDescriptor); any other
 // path is a JAR, checked with its manifest and the .jad beside it when there is one. The JAR is
 // read through unJar (see TJarContents for what that changes); nothing is written.
 //

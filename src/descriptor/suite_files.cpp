@@ -69,8 +69,19 @@ bool IsAbsoluteUrl(const std::string& url) {
 
 std::string JarOfDescriptor(const std::string& descriptorPath, const TAttribute* url) {
   const std::string folder = ExtractFilePath(descriptorPath);
-  if (!url || url->value.empty() || IsAbsoluteUrl(url->value))
-    return folder + NameStem(descriptorPath) + ".jar";
+  const std::string sameStem = folder + NameStem(descriptorPath) + ".jar";
+  if (!url || url->value.empty()) return sameStem;
+  if (IsAbsoluteUrl(url->value)) {
+    // Without a JAR of the same stem, the one that goes to that address may lie beside the
+    // descriptor under the URL's own file name.
+    if (FileExists(sameStem)) return sameStem;
+    std::string name = url->value.substr(0, url->value.find_first_of("?#"));
+    size_t cut = name.find_last_of("/\\:");
+    if (cut != std::string::npos) name.erase(0, cut + 1);
+    for (const std::string& candidate : {name, PercentDecoded(name)})
+      if (!candidate.empty() && FileExists(folder + candidate)) return folder + candidate;
+    return sameStem;
+  }
   std::string jar = folder + url->value;
   if (!FileExists(jar) && url->value.find('%') != std::string::npos) {
     std::string decoded = folder + PercentDecoded(url->value);

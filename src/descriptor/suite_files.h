@@ -16,7 +16,8 @@ bool IsAbsoluteUrl(const std::string& url);
 
 // The JAR that a descriptor is checked with: the file its relative MIDlet-Jar-URL names, taken
 // from the descriptor's folder (with %XX escapes decoded when only that form exists); for an
-// absolute or missing URL, the JAR beside the descriptor with the same stem.
+// absolute or missing URL, the JAR beside the descriptor with the same stem, or, when there is
+// none, the file beside it that an absolute URL's last part names.
 std::string JarOfDescriptor(const std::string& descriptorPath, const TAttribute* url);
 
 // Whether two paths name the same existing file.

@@ -166,6 +166,8 @@ TEST(CheckCommand, TheDescriptorsThatRealToolsWroteGiveTheFindingsTheyHave) {
       // Written by a J2ME Polish build that left its variable in, and signed.
       {"polish-openuat", {"4:jar"}},
       {"eclipseme-othello-midp", {"3:jar"}},
+      // An http URL, and no Akatis.orig.jar: the JAR named like the URL's last part is taken.
+      {"ktoolbar-akatis", {"3:midlet:w"}},
       {"ant-nokia-midlet-signer", {"10:syntax:w"}},
       {"eclipseme-rs2gprs", {"8:profile", "mf:7:profile"}},
       {"eclipseme-woodman", {"8:midlet"}},
@@ -209,13 +211,35 @@ TEST(CheckCommand, TheDescriptorsThatJadWritesForRealSuitesHaveNoSyntaxSizeOrIde
       RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check */*.jad");
   EXPECT_EQ(run.err, "");
   const std::regex summary(": [0-9]+ errors?, [0-9]+ warnings? \\(with ");
+  // Each finding without its file and line, by folder, for the descriptor and the manifest.
+  const std::regex finding("([^/]*)/[^:]*(\\.jad|!/META-INF/MANIFEST\\.MF):[0-9]+: (.*)");
+  std::map<std::string, std::multiset<std::string>> onJad, onManifest;
   size_t summaries = 0;
   for (const std::string& line : Lines(run.out)) {
-    if (std::regex_search(line, summary)) ++summaries;
-    for (const char* tag : {"[syntax]", "[size]", "[identity]"})
+    std::smatch m;
+    if (std::regex_search(line, summary)) {
+      ++summaries;
+    } else if (!std::regex_match(line, m, finding)) {
+      ADD_FAILURE() << "not a finding on the descriptor or the manifest: " << line;
+    } else {
+      (m[2] == ".jad" ? onJad : onManifest)[m[1]].insert(m[3]);
+    }
+    for (const char* tag : {"[syntax]", "[size]", "[identity]", "[signed]", "[override]"})
       EXPECT_EQ(line.find(tag), std::string::npos) << line;
   }
   EXPECT_EQ(summaries, jars.size());
+  // The rest are what the suite truly has: its manifest has the same finding, or the
+  // attribute is in neither file.
+  for (const auto& [folder, findings] : onJad) {
+    for (const std::string& f : findings) {
+      if (f.find(" is in neither the descriptor nor the manifest ") != std::string::npos) continue;
+      std::string twin = f;
+      const std::string own = "; a descriptor must have it";
+      if (size_t at = twin.find(own); at != std::string::npos)
+        twin.replace(at, own.size(), "; a manifest must have it");
+      EXPECT_EQ(onManifest[folder].count(twin), findings.count(f)) << folder << ": " << f;
+    }
+  }
 }
 
 }  // namespace

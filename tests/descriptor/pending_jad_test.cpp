@@ -231,6 +231,32 @@ TEST_F(PendingJadTest, AReadOnlyFolderWritesAnExistingWritableDescriptorInPlace)
   EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"game.jar"});
 }
 
+TEST_F(PendingJadTest, AStickyFolderWritesAnotherUsersWritableDescriptorInPlace) {
+  // The superuser owns the folder and the .jad; an ordinary user may make files there but may
+  // not replace the superuser's.
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user to own the descriptor";
+  test::WriteFile(jad_, std::string(10000, 'o'));
+  chmod(jad_.c_str(), 0666);
+  chmod(jar_.c_str(), 0644);
+  chmod(dir_.Path().c_str(), 01777);
+  const ino_t inode = Inode(jad_);
+  auto run = [&] {
+    TUnJar unJar(nullptr);
+    return CreateCode(unJar, jar_);
+  };
+  EXPECT_EQ(test::RunAsOrdinaryUser(run), 0);
+  EXPECT_EQ(Read(jad_), Descriptor(jar_));
+  EXPECT_EQ(Inode(jad_), inode);
+  EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
+  // One that may not be written stays as it is.
+  chmod(jad_.c_str(), 0644);
+  test::WriteFile(jad_, std::string("old\r\n"));
+  EXPECT_EQ(test::RunAsOrdinaryUser(run), 5);
+  EXPECT_EQ(Read(jad_), "old\r\n");
+  EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
+  chmod(dir_.Path().c_str(), 0755);
+}
+
 TEST_F(PendingJadTest, AnImmutableDescriptorIsAccessDenied) {
   test::WriteFile(jad_, std::string("old\r\n"));
   int fd = open(jad_.c_str(), O_RDONLY);

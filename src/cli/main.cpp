@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -44,6 +46,11 @@ bool PathExists(const std::string& path) {
 
 int main(int argc, char** argv) {
   using namespace velmaret::cli;
+  // The buffers of one JAR or entry (read-ahead blocks, the inflater's window) are freed and
+  // made again for the next: malloc keeps them instead of handing them back to the system and
+  // asking for them again, two system calls or more each time.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return UsageError("", "no command given");
   const std::string& command = args[0];

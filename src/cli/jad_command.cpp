@@ -137,8 +137,9 @@ int RunJadCommand(const std::vector<std::string>& args) {
           ++written;
           if (!options.quiet) {
             progress.Clear();
+            // Written in blocks when standard output is no terminal; flushed before any line
+            // on standard error.
             std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
-            std::fflush(stdout);
           }
         }
       } catch (const Exception& e) {
@@ -149,9 +150,11 @@ int RunJadCommand(const std::vector<std::string>& args) {
     });
   }
   progress.Clear();
+  // Lines that could not be written out make the command fail.
+  const bool outputWritten = std::fflush(stdout) == 0;
   if (options.keepGoing && (!options.quiet || failed > 0))
     std::fprintf(stderr, "%zu written, %zu failed\n", written, failed);
-  return failed == 0 ? 0 : 1;
+  return failed == 0 && outputWritten ? 0 : 1;
 }
 
 }  // namespace velmaret::cli

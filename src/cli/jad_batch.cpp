@@ -35,6 +35,9 @@ TJadResult PrepareOne(TUnJar& unJar, const std::string& jar) {
 // that a slow JAR does not leave the others' descriptors piling up.
 constexpr size_t kAheadPerWorker = 4;
 
+// Handing a result over costs the calling thread little more than its commit; waking a thread
+// costs as much again. So the calling thread is woken only for the result it waits for, and
+// workers that found the window full only once half of it is free again.
 void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
                        const std::function<bool(size_t, TJadResult&)>& take) {
   const size_t window = jobs * kAheadPerWorker;
@@ -45,6 +48,8 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
   size_t next = 0;                      // the next JAR a worker takes
   size_t handed = 0;  // results handed over so far: the next one handed is result `handed`
   bool stop = false;
+  bool callerWaits = false;   // the calling thread waits for result `handed`
+  size_t workersWaiting = 0;  // workers waiting for room
 
   auto work = [&] {
     TUnJar unJar(nullptr);
@@ -52,7 +57,11 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
       size_t i;
       {
         std::unique_lock lock(mutex);
-        roomFree.wait(lock, [&] { return stop || next >= jars.size() || next < handed + window; });
+        while (!stop && next < jars.size() && next >= handed + window) {
+          ++workersWaiting;
+          roomFree.wait(lock);
+          --workersWaiting;
+        }
         if (stop || next >= jars.size()) return;
         i = next++;
       }
@@ -61,7 +70,7 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
       {
         std::lock_guard lock(mutex);
         ring[i % window] = std::move(result);
-        awaited = i == handed;
+        awaited = callerWaits && i == handed;
       }
       if (awaited) resultReady.notify_one();
     }
@@ -71,14 +80,20 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
 
   for (size_t i = 0; i < jars.size(); ++i) {
     TJadResult result;
+    bool wakeWorkers;
     {
       std::unique_lock lock(mutex);
-      resultReady.wait(lock, [&] { return ring[i % window].has_value(); });
+      while (!ring[i % window].has_value()) {
+        callerWaits = true;
+        resultReady.wait(lock);
+        callerWaits = false;
+      }
       result = std::move(*ring[i % window]);
       ring[i % window].reset();
       handed = i + 1;
+      wakeWorkers = workersWaiting > 0 && handed + window - next >= window / 2;
     }
-    roomFree.notify_one();  // one more JAR may be taken
+    if (wakeWorkers) roomFree.notify_all();
     if (!take(i, result)) {
       std::lock_guard lock(mutex);
       stop = true;

@@ -138,8 +138,9 @@ int RunJadCommand(const std::vector<std::string>& args) {
           ++written;
           if (!options.quiet) {
             progress.Clear();
+            // Written in blocks when standard output is no terminal; flushed before any line
+            // on standard error.
             std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
-            FlushStandardOutput();
           }
         }
       } catch (const Exception& e) {

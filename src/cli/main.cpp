@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -71,6 +73,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The buffers of one JAR or entry (read-ahead blocks, the inflater's window) are freed and
+  // made again for the next: malloc keeps them instead of handing them back to the system and
+  // asking for them again, two system calls or more each time.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
   velmaret::cli::SetUpStandardOutput();
   int status = RunCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   // Output that could not be written is a failure too, and said so.

@@ -26,6 +26,8 @@ void TProgressLine::Clear() {
 }
 
 void TProgressLine::Print(const std::string& line) {
+  // What standard output holds so far comes first, so the two stay in order in one file.
+  std::fflush(stdout);
   Clear();
   PrintErrorLine(line);
 }

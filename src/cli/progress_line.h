@@ -20,7 +20,7 @@ class TProgressLine {
   void Show(const std::string& text);
   // Removes the progress line from the terminal.
   void Clear();
-  // Writes one line (a newline is added) to standard error.
+  // Writes one line (a newline is added) to standard error, after flushing standard output.
   void Print(const std::string& line);
 
  private:

@@ -50,7 +50,10 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath) {
     unJar1.SetArchiveFile(jarPath);
     unJar1.FileSpec().clear();
     unJar1.FileSpec().push_back("MANIFEST.MF");
-    unJar1.SetExtractDir(ExtractFileDir(jarPath));
+    // A JAR named without a folder lies in the current folder: "." says so without asking the
+    // system for that folder's name for every JAR.
+    const std::string folder = ExtractFileDir(jarPath);
+    unJar1.SetExtractDir(folder.empty() ? "." : folder);
     unJar1.Extract();
   }
   // A manifest that failed its check or could not be decoded is not used.

@@ -15,6 +15,19 @@ namespace velmaret {
 
 int LastError() { return errno; }
 
+namespace {
+
+void FillIdentity(const struct stat& st, TFileIdentity& identity) {
+  identity.regular = S_ISREG(st.st_mode);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<int64_t>(st.st_size);
+  identity.modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+  identity.changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+}
+
+}  // namespace
+
 int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity) {
   int flags = O_CLOEXEC;
   if ((mode & 0xFFFF) == fmCreate) {
@@ -41,15 +54,15 @@ int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity) {
   }
   // The flag changes nothing for a regular file's reads and writes; a device's must block again.
   if (S_ISCHR(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (identity) {
-    identity->regular = S_ISREG(st.st_mode);
-    identity->device = static_cast<uint64_t>(st.st_dev);
-    identity->inode = static_cast<uint64_t>(st.st_ino);
-    identity->size = static_cast<int64_t>(st.st_size);
-    identity->modifiedNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
-    identity->changedNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
-  }
+  if (identity) FillIdentity(st, *identity);
   return fd;
+}
+
+bool GetFileIdentity(const std::string& path, TFileIdentity& identity) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  FillIdentity(st, identity);
+  return true;
 }
 
 int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset) {

@@ -153,6 +153,12 @@ TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
        bad + box + "3 written, 1 failed\n",
        1,
        {"a.jad", "b/boxed.jad", "c.jad"}},
+      // in one file the lines keep their order, each failure in its JAR's place
+      {"jad -k -j4 lib 2>&1",
+       "lib/a.jad\n" + bad + box + "lib/b/boxed.jad\nlib/c.jad\n3 written, 1 failed\n",
+       "",
+       1,
+       {"a.jad", "b/boxed.jad", "c.jad"}},
       {"jad -k lib/b/boxed.jar lib/a.jar",
        "lib/b/boxed.jad\nlib/a.jad\n",
        box + "2 written, 0 failed\n",

@@ -34,12 +34,16 @@ bool TCustomDClass::OpenArchive(std::unique_ptr<TFileStream32>& stream) {
   // Spanned and multi-volume kinds: the volume service has nothing to prepare for the volume
   // that was assigned, which is read like any other archive file.
   if (IsUnreadKind(arcType_)) return true;
-  auto file = std::make_unique<TFileStream32>(archiveFile_, fmOpenRead | fmShareDenyWrite);
-  if (file->Handle() < 0) {
+  // An archive file that detection has just read, still unchanged, is not opened again unless
+  // the run needs bytes that detection did not read.
+  auto file =
+      std::make_unique<TFileStream32>(archiveFile_, fmOpenRead | fmShareDenyWrite,
+                                      archiveBytes_.identity, std::move(archiveBytes_.blocks));
+  archiveBytes_ = TArchiveBytes();
+  if (!file->Opened()) {
     ReportError("", "", archiveFile_, kErrorOpeningFile);
     return false;
   }
-  ReuseArchiveBytes(*file);
   archiveSize_ = file->Size();
   stream = std::move(file);
   return true;

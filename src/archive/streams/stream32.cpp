@@ -63,6 +63,11 @@ THandleStream32::THandleStream32(int handle, int64_t position, int64_t knownSize
 
 THandleStream32::~THandleStream32() { handle_ = -1; }
 
+int THandleStream32::Handle() {
+  if (handle_ < 0 && deferred_) OpenDeferred();
+  return handle_;
+}
+
 const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
   auto holds = [pos](const TReadBlock& block) {
     return pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size());
@@ -78,7 +83,7 @@ const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
 }
 
 int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
-  if (handle_ < 0 || count <= 0) return 0;
+  if ((handle_ < 0 && !deferred_) || count <= 0) return 0;
   if (knownSize_ >= 0) count = std::min(count, std::max<int64_t>(knownSize_ - position_, 0));
   auto* out = static_cast<uint8_t*>(buffer);
   // A small read within one block, the common case, is one copy.
@@ -104,6 +109,8 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   }
   const int64_t rest = count - done;
   if (rest == 0) return done;
+  if (handle_ < 0) OpenDeferred();
+  if (handle_ < 0) return done;
   if (rest >= kReadAhead) {
     const int64_t n = FileRead(handle_, out + done, rest, position_);
     position_ += n;
@@ -162,7 +169,7 @@ int64_t THandleStream32::Write(const void* buffer, int64_t count) {
 }
 
 int64_t THandleStream32::Seek(int64_t offset, int origin) {
-  if (handle_ < 0) return -1;
+  if (handle_ < 0 && !deferred_) return -1;
   int64_t base = 0;
   if (origin == soFromCurrent) {
     base = position_;
@@ -202,7 +209,40 @@ TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode)
 TFileStream32::TFileStream32(const TOpened& opened)
     : THandleStream32(opened.handle, 0, opened.readOnlyFile ? opened.identity.size : -1),
       openError_(opened.error),
-      identity_(opened.identity) {}
+      identity_(opened.identity) {
+  deferred_ = opened.deferred;
+}
+
+bool TFileStream32::StillTheSame(const std::string& fileName, uint32_t mode,
+                                 const TFileIdentity& known) {
+  TFileIdentity now;
+  return known.regular && (mode & 0xFFFF) != fmCreate && (mode & 3) == fmOpenRead &&
+         GetFileIdentity(fileName, now) && now == known;
+}
+
+TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode, const TFileIdentity& known,
+                             std::vector<TReadBlock> blocks)
+    : TFileStream32(StillTheSame(fileName, mode, known) ? TOpened{-1, 0, known, true, true}
+                                                        : Open(fileName, mode)) {
+  if (deferred_) {
+    fileName_ = fileName;
+    mode_ = mode;
+  }
+  if (deferred_ || (identity_.regular && identity_ == known)) AdoptReadBlocks(std::move(blocks));
+}
+
+void TFileStream32::OpenDeferred() {
+  deferred_ = false;
+  TOpened opened = Open(fileName_, mode_);
+  fileName_.clear();
+  if (opened.handle < 0) return;
+  // Bytes of another file must not follow those of the blocks.
+  if (opened.identity != identity_) {
+    FileClose(opened.handle);
+    return;
+  }
+  handle_ = opened.handle;
+}
 
 TFileStream32::~TFileStream32() {
   if (handle_ >= 0) FileClose(handle_);

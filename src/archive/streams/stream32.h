@@ -82,7 +82,9 @@ class THandleStream32 : public TStream32 {
   THandleStream32(const THandleStream32&) = delete;
   THandleStream32& operator=(const THandleStream32&) = delete;
 
-  int Handle() const { return handle_; }
+  // The file descriptor (-1 when there is none). A file stream whose open was put off opens the
+  // file now.
+  int Handle();
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
@@ -99,7 +101,10 @@ class THandleStream32 : public TStream32 {
   // file as it was when opened (-1: the size is asked for whenever it is needed).
   THandleStream32(int handle, int64_t position, int64_t knownSize);
   int64_t ReadFromHandle(void* buffer, int64_t count);
+  // Opens a file whose open was put off (see TFileStream32); handle_ stays -1 when it fails.
+  virtual void OpenDeferred() {}
   int handle_;
+  bool deferred_ = false;  // handle_ is -1 only because the file has not been opened yet
   int64_t position_ = 0;
   int lastWriteError_ = 0;
 
@@ -119,11 +124,23 @@ class THandleStream32 : public TStream32 {
 class TFileStream32 : public THandleStream32 {
  public:
   TFileStream32(const std::string& fileName, uint32_t mode);
+  // The same over a regular file read before, whose identity then was known and of which blocks
+  // were read. When the file named is still that file (one look at it by name), the stream
+  // starts with the blocks and opens the file only when a read needs bytes they do not hold, or
+  // when its handle is asked for; if the file found then is another, nothing more is read from
+  // it. Otherwise the file is opened at once, and the blocks are used only when it is the same.
+  TFileStream32(const std::string& fileName, uint32_t mode, const TFileIdentity& known,
+                std::vector<TReadBlock> blocks);
   ~TFileStream32() override;
+  // Whether the file is open or can be read as described above.
+  bool Opened() const { return handle_ >= 0 || deferred_; }
   // errno of the failed open, 0 when it succeeded.
   int OpenError() const { return openError_; }
   // The opened file's identity (its size -1 when the open failed).
   const TFileIdentity& Identity() const { return identity_; }
+
+ protected:
+  void OpenDeferred() override;
 
  private:
   struct TOpened {
@@ -131,11 +148,16 @@ class TFileStream32 : public THandleStream32 {
     int error = 0;
     TFileIdentity identity;
     bool readOnlyFile = false;
+    bool deferred = false;  // not opened: still the file read before
   };
   static TOpened Open(const std::string& fileName, uint32_t mode);
+  // Whether the file can be left unopened: read only, and still the file that known describes.
+  static bool StillTheSame(const std::string& fileName, uint32_t mode, const TFileIdentity& known);
   explicit TFileStream32(const TOpened& opened);
   int openError_ = 0;
   TFileIdentity identity_;
+  std::string fileName_;  // kept only while the open is put off
+  uint32_t mode_ = 0;
 };
 
 // A file stream that lowers a run's count of bytes still to read and notifies after every read

@@ -138,6 +138,63 @@ TEST(FileStreamTest, AdoptedBlocksServeReadsWithoutReadingAgain) {
   EXPECT_EQ(std::string(buf, 4), "nnnn");
 }
 
+// A file read before and still the same is not opened until a read needs bytes the blocks do
+// not hold; a file that is another by then is opened at once, or, found another at that late
+// open, gives nothing more.
+TEST(FileStreamTest, AFileReadBeforeIsOpenedOnlyWhenItsBlocksDoNotDo) {
+  TempDir dir;
+  const std::string path = dir / "f";
+  test::WriteFile(path, test::Bytes(200000, 'o'));
+  test::WriteFile(dir / "other", test::Bytes(200000, 'n'));
+  auto readBefore = [&](TFileIdentity& identity) {
+    TFileStream32 first(path, fmOpenRead);
+    char buf[10];
+    EXPECT_EQ(first.Read(buf, 10), 10);  // one block of 64 KiB from the start
+    identity = first.Identity();
+    return first.TakeReadBlocks();
+  };
+  auto text = [](TFileStream32& stream, int64_t at, int64_t count) {
+    std::string out(static_cast<size_t>(count), '\0');
+    out.resize(static_cast<size_t>(ReadAt(stream, at, out.data(), count)));
+    return out;
+  };
+  TFileIdentity identity;
+  {
+    // Unchanged: the blocks serve without an open. Then the name is given to another file: the
+    // late open finds another file, and nothing more is read.
+    TFileStream32 stream(path, fmOpenRead, identity, readBefore(identity));
+    EXPECT_TRUE(stream.Opened());
+    ASSERT_EQ(::rename((dir / "other").c_str(), path.c_str()), 0);
+    EXPECT_EQ(stream.Size(), 200000);
+    EXPECT_EQ(text(stream, 65530, 10), "oooooo");
+    EXPECT_EQ(text(stream, 100000, 4), "");
+    EXPECT_EQ(stream.Handle(), -1);
+  }
+  {
+    // Unchanged, then reading beyond the blocks opens it.
+    TFileStream32 stream(path, fmOpenRead, identity, readBefore(identity));
+    EXPECT_EQ(text(stream, 199998, 4), "nn");
+    EXPECT_GE(stream.Handle(), 0);
+  }
+  {
+    // Changed before: opened at once, and the old blocks are not used.
+    std::vector<TReadBlock> blocks = readBefore(identity);
+    test::WriteFile(path, test::Bytes(200000, 'c'));
+    TFileStream32 stream(path, fmOpenRead, identity, std::move(blocks));
+    EXPECT_GE(stream.Handle(), 0);
+    EXPECT_EQ(text(stream, 0, 4), "cccc");
+  }
+  {
+    // Gone before: the open fails as it would without blocks.
+    std::vector<TReadBlock> blocks = readBefore(identity);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    TFileStream32 stream(path, fmOpenRead, identity, std::move(blocks));
+    EXPECT_FALSE(stream.Opened());
+    EXPECT_EQ(stream.OpenError(), ENOENT);
+    EXPECT_EQ(text(stream, 0, 4), "");
+  }
+}
+
 TEST(FileStreamTest, ReadNotificationLowersTheCounterByTheCountAskedFor) {
   TempDir dir;
   test::WriteFile(dir / "f", "abcdef");

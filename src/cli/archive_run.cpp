@@ -83,10 +83,12 @@ int32_t TArchiveRun::Run() {
     unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) {
       progress_.Show(std::to_string(byArchive) + "%");
     };
-  unJar_.OnBegin = [this](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
-    NoteSelected(unJar_.Directory().StoredName);
-    if (onBegin && !onBegin(EntryName(fileName))) extract = false;
-  };
+  // Without SPECs to note or a command's own step the event has nothing to do for any entry.
+  if (onBegin || !options_.specs.empty())
+    unJar_.OnBegin = [this](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
+      NoteSelected(unJar_.Directory().StoredName);
+      if (onBegin && !onBegin(EntryName(fileName))) extract = false;
+    };
   unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool passed) {
     NoteSelected(unJar_.Directory().StoredName);
     // With OnEnd assigned the reader leaves the failed check's report to its caller: made here

@@ -111,7 +111,9 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   if (rest == 0) return done;
   if (handle_ < 0) OpenDeferred();
   if (handle_ < 0) return done;
-  if (rest >= kReadAhead) {
+  // A large read (a directory window's, say) goes straight to the caller's buffer, also when it
+  // began in a block.
+  if (count >= kReadAhead) {
     const int64_t n = FileRead(handle_, out + done, rest, position_);
     position_ += n;
     return done + n;

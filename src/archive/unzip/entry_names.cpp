@@ -11,14 +11,15 @@ namespace {
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
 
 inline uint64_t LoadWord(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
   return word;
 }
-// Whether any of the eight bytes is zero.
-inline bool HasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
+// The high bit of each of the eight bytes that is zero.
+inline uint64_t ZeroBytes(uint64_t word) { return ~(((word & kLows) + kLows) | word | kLows); }
 
 // What one look at the bytes of a stored name tells: how many come before a NUL (all of them
 // when there is none, or when toNul is false), and whether those are all ASCII and hold a
@@ -31,27 +32,31 @@ struct TNameScan {
 
 TNameScan ScanName(const char* p, size_t n, bool toNul) {
   TNameScan scan;
+  if (toNul && n > 0) {
+    if (const void* nul = std::memchr(p, 0, n))
+      n = static_cast<size_t>(static_cast<const char*>(nul) - p);
+  }
+  scan.length = n;
   uint64_t high = 0;
-  size_t i = 0;
+  uint64_t backslashes = 0;
   if (n >= 8) {
-    for (;; i += 8) {
-      if (i + 8 > n) i = n - 8;
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
       const uint64_t word = LoadWord(p + i);
-      if (toNul && HasZeroByte(word)) break;  // the NUL's word is looked at byte by byte
       high |= word;
-      scan.backslash |= HasZeroByte(word ^ (kOnes * '\\'));
-      if (i + 8 == n) {
-        i = n;
-        break;
-      }
+      backslashes |= ZeroBytes(word ^ (kOnes * '\\'));
+    }
+    const uint64_t last = LoadWord(p + n - 8);
+    high |= last;
+    backslashes |= ZeroBytes(last ^ (kOnes * '\\'));
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      high |= static_cast<unsigned char>(p[i]);
+      backslashes |= p[i] == '\\';
     }
   }
-  for (; i < n && !(toNul && p[i] == '\0'); ++i) {
-    high |= static_cast<unsigned char>(p[i]);
-    scan.backslash |= p[i] == '\\';
-  }
-  scan.length = i;
   scan.ascii = (high & kHighs) == 0;
+  scan.backslash = backslashes != 0;
   return scan;
 }
 

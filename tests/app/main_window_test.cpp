@@ -658,8 +658,10 @@ class MainWindowTest : public QObject {
       QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, at);
       QContextMenuEvent menu(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
       QApplication::sendEvent(bar, &menu);
+      // A popup opens at once, without waiting for the event loop; Qt's own would offer one
+      // unlabelled item that hides the toolbar.
+      QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
-    QCOMPARE(log_, QStringList{});  // a popup would have been answered and logged
     QVERIFY(form_->ToolBar1->isVisible());
   }
 

@@ -355,7 +355,6 @@ class MainWindowTest : public QObject {
 
   void theOpenDialogLeavesTheConfigurationFolderAsItWas() {
     form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
-    const std::vector<std::string> before = test::ListFiles(configFolder->Path());
     const QString typed = Q(*dir_ / "typed.jar");
     QFileDialog::ViewMode viewMode = QFileDialog::List;
     answerer_->onOtherModal = [&](QWidget* modal) {
@@ -368,8 +367,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), QStringList{typed});
     // The planted settings were not read,
     QCOMPARE(viewMode, QFileDialog::Detail);
-    // and nothing was written.
-    QCOMPARE(test::ListFiles(configFolder->Path()), before);
+    // and nothing was written, by this dialog or by those of the tests before.
+    QCOMPARE(test::ListFiles(configFolder->Path()), std::vector<std::string>{"QtProject.conf"});
     QCOMPARE(ReadText(*configFolder / "QtProject.conf"), std::string(kPlantedQtSettings));
   }
 

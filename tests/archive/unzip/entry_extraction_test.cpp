@@ -37,6 +37,25 @@ TEST(EntryExtractionTest, JarRoadWritesStoredFoldersWithTheEntrysDateAndLeavesAt
   EXPECT_FALSE(test::PathExists(x.Out("a.class")));
 }
 
+TEST(EntryExtractionTest, ProgressGoesInBlocksOf32KiBOverTheWholeRun) {
+  // 38 KiB stored, then 100 KiB deflated: the run's progress in the decoders' 32 KiB steps.
+  Extraction x;
+  std::string text;
+  for (int i = 0; text.size() < 100 * 1024; ++i) text += "line " + std::to_string(i * 7919) + "\n";
+  text.resize(100 * 1024);
+  std::vector<std::pair<int, int>> seen;
+  x.unZip.OnProgress = [&](TZipCommon*, uint8_t byFile, uint8_t byArchive) {
+    seen.push_back({byFile, byArchive});
+  };
+  EXPECT_EQ(
+      x.Run(
+          ZipBuilder().Add("a.bin", std::string(38 * 1024, 'a'), 0).Add("b.txt", text, 8).Build()),
+      2);
+  EXPECT_TRUE(x.reports.empty());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                      {84, 23}, {100, 28}, {32, 51}, {64, 74}, {96, 97}, {100, 100}}));
+}
+
 TEST(EntryExtractionTest, ZipFilesKeepStoredAttributes) {
   Extraction x;
   ZipEntry readOnly = TextEntry("ro.txt", "r");

@@ -20,9 +20,11 @@ struct TEntryRecord {
   uint64_t CompressedSize = 0;
   uint64_t UncompressedSize = 0;
   // Where the name that selection saw was read (in the central header, or in the local header
-  // in the scan), so that a report can name an entry whose local header is gone.
+  // in the scan), and the flags of that header, which tell how the name is encoded: a report
+  // can name an entry whose local header is gone.
   int64_t NamePosition = -1;
   uint16_t NameLength = 0;
+  uint16_t NameFlags = 0;
 };
 
 // The entries of one run, in directory order (file order in the scan), each with a copy of its

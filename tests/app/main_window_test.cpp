@@ -26,7 +26,7 @@
 #include "main_module.h"
 #include "modal_answerer.h"
 #include "platform/ui_hooks.h"
-#include "private_settings.h"
+#include "qt_settings.h"
 #include "support/test_support.h"
 
 using velmaret::app::Scaled;
@@ -729,7 +729,7 @@ int main(int argc, char* argv[]) {
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   test::WriteFile(config / "QtProject.conf", kPlantedQtSettings);
   configFolder = &config;
-  const velmaret::app::TPrivateSettings settings;
+  velmaret::app::TurnOffQtUserSettings();
   QApplication app(argc, argv);
   QApplication::setApplicationName(velmaret::app::kApplicationTitle);
   MainWindowTest test;

@@ -13,13 +13,13 @@
 
 #include "app_shell.h"
 #include "main_module.h"
-#include "private_settings.h"
+#include "qt_settings.h"
 
 int main(int argc, char* argv[]) {
   using namespace velmaret::app;
   QElapsedTimer sinceStart;
   sinceStart.start();
-  const TPrivateSettings settings;
+  TurnOffQtUserSettings();
   QApplication application(argc, argv);
   QApplication::setApplicationName(kApplicationTitle);
   const std::vector<std::string> paths(argv + 1, argv + argc);

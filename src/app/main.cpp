@@ -6,7 +6,7 @@
 #include "app_shell.h"
 #include "command_line.h"
 #include "main_module.h"
-#include "private_settings.h"
+#include "qt_settings.h"
 
 int main(int argc, char* argv[]) {
   using namespace velmaret::app;
@@ -16,7 +16,7 @@ int main(int argc, char* argv[]) {
     std::fputs(early.help ? kUsageText : VersionText().c_str(), stdout);
     return 0;
   }
-  const TPrivateSettings settings;
+  TurnOffQtUserSettings();
   QApplication application(argc, argv);  // takes Qt's own options out of argv
   const TCommandLine line = ParseCommandLine(argc, argv);
   if (!line.unknownOption.empty()) {

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <sys/stat.h>
+
 #include <QObject>
 #include <QTest>
 #include <string>
@@ -25,7 +27,8 @@ std::string Program() {
 
 }  // namespace
 
-// The program's arguments: what they ask for, and help and version without a window.
+// The program's arguments: what they ask for, and help and version without a window; and the
+// files a window ended by a signal leaves.
 class CommandLineTest : public QObject {
   Q_OBJECT
 
@@ -33,6 +36,7 @@ class CommandLineTest : public QObject {
   void argumentsAreOptionsThenPaths();
   void helpAndVersionNeedNoDisplay();
   void anUnknownOptionStopsBeforeTheWindow();
+  void aWindowEndedByASignalLeavesNoFileBehind();
 };
 
 void CommandLineTest::argumentsAreOptionsThenPaths() {
@@ -79,6 +83,26 @@ void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {
   QVERIFY2(
       r.err.find("velmaret: unknown option '-k'\nTry 'velmaret --help'.\n") != std::string::npos,
       r.err.c_str());
+}
+
+void CommandLineTest::aWindowEndedByASignalLeavesNoFileBehind() {
+  // The window runs until its platform is loaded, then a signal ends it: no exit code of its own
+  // runs. Nothing may stay in the temporary folder, and the configuration folder is as it was.
+  const test::TempDir base;
+  for (const char* folder : {"tmp", "config", "runtime"})
+    QVERIFY(mkdir((base / folder).c_str(), 0700) == 0);
+  test::WriteFile(base / "config/QtProject.conf", "[FileDialog]\nviewMode=List\n");
+  const test::CommandResult r = test::RunCommand(
+      "TMPDIR=" + test::ShellQuote(base / "tmp") + " XDG_CONFIG_HOME=" +
+      test::ShellQuote(base / "config") + " XDG_RUNTIME_DIR=" + test::ShellQuote(base / "runtime") +
+      " " + test::ShellQuote(VELMARET_APP) + " -platform offscreen & p=$!; " +
+      "for i in $(seq 600); do grep -q qoffscreen /proc/$p/maps && break; sleep 0.1; done; " +
+      "kill -TERM $p; wait $p; echo $?");
+  QCOMPARE(r.out, std::string("143\n"));  // it was still running
+  QCOMPARE(test::ListFiles(base / "tmp"), std::vector<std::string>{});
+  QCOMPARE(test::ListFiles(base / "config"), std::vector<std::string>{"QtProject.conf"});
+  QCOMPARE(test::ToString(test::ReadFile(base / "config/QtProject.conf")),
+           std::string("[FileDialog]\nviewMode=List\n"));
 }
 
 QTEST_APPLESS_MAIN(CommandLineTest)

@@ -15,15 +15,17 @@ class TFakeOpenDialog : public velmaret::app::TOpenDialog {
  public:
   TFakeOpenDialog(QStringList answers, QStringList* log)
       : answers_(std::move(answers)), log_(log) {}
-  bool Execute(QWidget*) override {
+  bool Execute(QWidget* parent) override {
     ++calls;
     if (onExecute) onExecute();
     const QString answer = answers_.isEmpty() ? QString() : answers_.takeFirst();
     log_->append("dialog " + answer);
-    // A real dialog takes the keyboard while it is shown and gives it back when it closes.
-    if (QWidget* focus = QApplication::focusWidget()) {
-      focus->clearFocus();
-      focus->setFocus(Qt::ActiveWindowFocusReason);
+    // A real dialog takes the keyboard from the window while it is shown; when it closes the
+    // window is active again and gives the keyboard to its focus part, or to its first part
+    // that takes it.
+    if (QWidget* window = parent ? parent->window() : nullptr) {
+      QApplication::setActiveWindow(nullptr);
+      QApplication::setActiveWindow(window);
     }
     if (answer.isEmpty()) return false;
     files_ = answer.split('|');

@@ -26,7 +26,7 @@
 #include "main_module.h"
 #include "modal_answerer.h"
 #include "platform/ui_hooks.h"
-#include "private_settings.h"
+#include "qt_settings.h"
 #include "support/test_support.h"
 
 using velmaret::app::Scaled;
@@ -355,7 +355,6 @@ class MainWindowTest : public QObject {
 
   void theOpenDialogLeavesTheConfigurationFolderAsItWas() {
     form_->SetOpenDialog(new velmaret::app::TQtOpenDialog);
-    const std::vector<std::string> before = test::ListFiles(configFolder->Path());
     const QString typed = Q(*dir_ / "typed.jar");
     QFileDialog::ViewMode viewMode = QFileDialog::List;
     answerer_->onOtherModal = [&](QWidget* modal) {
@@ -368,8 +367,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), QStringList{typed});
     // The planted settings were not read,
     QCOMPARE(viewMode, QFileDialog::Detail);
-    // and nothing was written.
-    QCOMPARE(test::ListFiles(configFolder->Path()), before);
+    // and nothing was written, by this dialog or by those of the tests before.
+    QCOMPARE(test::ListFiles(configFolder->Path()), std::vector<std::string>{"QtProject.conf"});
     QCOMPARE(ReadText(*configFolder / "QtProject.conf"), std::string(kPlantedQtSettings));
   }
 
@@ -658,8 +657,10 @@ class MainWindowTest : public QObject {
       QTest::mouseClick(bar, Qt::RightButton, Qt::NoModifier, at);
       QContextMenuEvent menu(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
       QApplication::sendEvent(bar, &menu);
+      // A popup opens at once, without waiting for the event loop; Qt's own would offer one
+      // unlabelled item that hides the toolbar.
+      QCOMPARE(QApplication::activePopupWidget(), nullptr);
     }
-    QCOMPARE(log_, QStringList{});  // a popup would have been answered and logged
     QVERIFY(form_->ToolBar1->isVisible());
   }
 
@@ -728,7 +729,7 @@ int main(int argc, char* argv[]) {
   setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   test::WriteFile(config / "QtProject.conf", kPlantedQtSettings);
   configFolder = &config;
-  const velmaret::app::TPrivateSettings settings;
+  velmaret::app::TurnOffQtUserSettings();
   QApplication app(argc, argv);
   QApplication::setApplicationName(velmaret::app::kApplicationTitle);
   MainWindowTest test;

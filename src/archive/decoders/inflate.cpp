@@ -49,12 +49,14 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   // written in. Steps whose bytes were not written (a failed write) move the counters without a
   // report, as such a chunk would. Between steps the cancel flag is looked at and pending window
   // messages run, as between chunks; false when a cancel ended the steps.
+  auto nextStep = [&] {
+    if (host.Cancel()) return false;
+    host.ProcessMessages();
+    return true;
+  };
   auto steps = [&](int64_t bytes, int64_t written) {
     for (int64_t done = 0; done < bytes;) {
-      if (done > 0) {
-        if (host.Cancel()) return false;
-        host.ProcessMessages();
-      }
+      if (done > 0 && !nextStep()) return false;
       const int64_t n = std::min(kStep, bytes - done);
       counters.RunRemaining -= n;
       counters.UncompressedLeft -= n;
@@ -65,8 +67,10 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     }
     return true;
   };
-  // The end of decoding: the rest of the entry is charged at once and reported.
-  auto charge = [&](int64_t rest) {
+  // The end of decoding: the rest of the entry is charged at once and reported. After whole
+  // steps this is the step that found the end, so what comes between steps comes first.
+  auto charge = [&](int64_t whole, int64_t rest) {
+    if (whole > 0 && !nextStep()) return;
     counters.RunRemaining -= rest;
     counters.UncompressedLeft -= rest;
     counters.CompressedLeft = 0;
@@ -107,12 +111,12 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
       // Nothing more would fit: decoding ends at the first full-disk write, which has been
       // reported once, and the steps that were written are followed by the rest of the entry.
       const int64_t whole = written / kStep * kStep;
-      if (steps(whole, whole)) charge(left - whole);
+      if (steps(whole, whole)) charge(whole, left - whole);
       break;
     }
     if (got <= 0) {
       const int64_t whole = produced / kStep * kStep;
-      if (steps(whole, written)) charge(left - whole);
+      if (steps(whole, written)) charge(whole, left - whole);
       break;
     }
     if (!steps(got, written)) break;

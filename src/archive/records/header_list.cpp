@@ -46,6 +46,7 @@ TEntryRecord TUnBaseHeaderObj::Record(int index) const {
   record.UncompressedSize = Join(listed.uncompressedHigh, listed.header.UncompressedSize());
   record.NamePosition = listed.namePosition;
   record.NameLength = listed.header.NameLength();
+  record.NameFlags = listed.header.Flags();
   return record;
 }
 

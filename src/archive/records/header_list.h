@@ -21,9 +21,11 @@ struct TEntryRecord {
   uint64_t CompressedSize = 0;
   uint64_t UncompressedSize = 0;
   // Where the name that selection saw was read (in the central header, or in the local header
-  // in the scan), so that a report can name an entry whose local header is gone.
+  // in the scan), and the flags of that header, which tell how the name is encoded: a report
+  // can name an entry whose local header is gone.
   int64_t NamePosition = -1;
   uint16_t NameLength = 0;
+  uint16_t NameFlags = 0;
 };
 
 // The entries of one run, in directory order (file order in the scan), each with a copy of its
@@ -31,9 +33,9 @@ struct TEntryRecord {
 class TUnBaseHeaderObj {
  public:
   // Copies the record (and the header); false when it could not be stored. A record listed with
-  // its central header was made from it: its attributes, CRC, name length and the low 32 bits of
-  // its sizes are the header's, and its sizes fit in 48 bits. Such an entry is kept as the header
-  // and what the header does not hold, which a directory of many entries needs.
+  // its central header was made from it: its attributes, CRC, name length and flags and the low 32
+  // bits of its sizes are the header's, and its sizes fit in 48 bits. Such an entry is kept as the
+  // header and what the header does not hold, which a directory of many entries needs.
   bool Add(const TEntryRecord& record, const TCentralHeader* header);
   // Makes room for count entries in advance, when a directory tells how many it holds (a count
   // too large to hold is left to Add).

@@ -197,6 +197,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
         record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
         record.NamePosition = headerPos + TCentralHeader::kSize;
         record.NameLength = central.NameLength();
+        record.NameFlags = central.Flags();
 
         bool good = true;
         if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
@@ -296,6 +297,7 @@ bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
   }
   record.NamePosition = pos + TLocalHeader::kSize;
   record.NameLength = local.NameLength();
+  record.NameFlags = local.Flags();
   if (!dir_.StoredName.empty() && EntrySelected(dir_.StoredName))
     ListEntry(record, nullptr, local.DosDateTime(), local.Flags(), uncompressed);
   return true;

@@ -31,11 +31,10 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       // The header was checked when the entry was listed; it is gone only in a file that
       // changed since, or in a volume whose offsets were not checked. The entry is named as
       // selection saw it, read again where it was read then.
-      const TCentralHeader* central = directoryForm ? headerList_->CentralHeader(i) : nullptr;
       dir_.StoredName.clear();
       if (stream.Seek(record_.NamePosition, soFromBeginning) == record_.NamePosition) {
         ReadEntryName(stream, record_.NameLength, entryName_);
-        ConvertEntryName(entryName_, central ? central->Flags() : 0, dir_.StoredName);
+        ConvertEntryName(entryName_, record_.NameFlags, dir_.StoredName);
       }
       ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
       continue;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,82 +124,141 @@ TEST(InflateEntryTest, StreamEndingBeforeTheSizeChargesTheRestOnce) {
   EXPECT_EQ(archive.stream.Position(), archive.dataEnd);
 }
 
-// The progress calls of a decode in 32 KiB chunks, as (entry bytes done, run bytes still to
-// come) after each: `decoded` bytes come out of an entry declaring `declared`, then the stream
-// ends, or answers a failure when `damaged`; the rest of the entry is charged in one last call.
-std::vector<std::pair<int64_t, int64_t>> StepsOf32KiBChunks(int64_t declared, int64_t decoded,
-                                                            bool damaged, int64_t runRemaining) {
-  std::vector<std::pair<int64_t, int64_t>> steps;
-  int64_t left = declared;
-  int64_t done = 0;
-  while (left > 0) {
-    const int64_t want = std::min<int64_t>(left, 32768);
-    const int64_t got = std::min(want, decoded - done);
-    if (got <= 0 || (damaged && got < want)) {
-      runRemaining -= left;
-      steps.push_back({declared, runRemaining});
-      break;
+// The chunk loop as it would run with output chunks of 32 KiB: the measure of what the decoder
+// reports and how it moves the counters, whatever size it decodes in. Every chunk is written; a
+// full disk, the end of the stream or a failure charges the rest of the entry at once.
+void InflateIn32KiBChunks(FakeDecodeHost& host, TStream32& archive, TStream32*& out,
+                          const TEntryInfo& entry) {
+  TDecodeCounters& counters = host.Counters();
+  const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
+  const auto size = static_cast<int64_t>(entry.UncompressedSize);
+  TDecompressStream stream(archive, 0, -15);
+  stream.SetInputLimit(compressedSize);
+  Bytes buffer(32768);
+  auto report = [&] {
+    host.ReportProgress(counters.TotalUncompressed, size, size - counters.UncompressedLeft);
+  };
+  for (int64_t left = size; left > 0 && !host.Cancel();) {
+    host.ProcessMessages();
+    const int64_t inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0,
+                                               TDecompressStream::kInputBufferSize);
+    const int64_t got = stream.ReadChunk(buffer.data(), inSize, std::min<int64_t>(left, 32768));
+    const int64_t produced = got > 0 ? got : std::min(stream.LastChunkProduced(), left);
+    int64_t written = 0;
+    bool full = false;
+    if (produced > 0) {
+      try {
+        written = host.WriteBlock(out, buffer.data(), false, kCrc32, produced, true);
+        if (written == 0) host.RaiseDecodeError(kErrorWritingFile);
+      } catch (const E_RAISE& e) {
+        full = e.Code == kDiskFull;
+      }
     }
-    done += got;
+    if (full || got <= 0) {
+      counters.RunRemaining -= left;
+      counters.UncompressedLeft -= left;
+      counters.CompressedLeft = 0;
+      report();
+      return;
+    }
+    counters.RunRemaining -= got;
+    counters.UncompressedLeft -= got;
+    if (written > 0) report();
     left -= got;
-    runRemaining -= got;
-    steps.push_back({done, runRemaining});
   }
-  return steps;
+}
+
+// What a decode shows the component, in order: each pass of the message loop, and each progress
+// call with its figures and the run's bytes still to come.
+struct ProgressTrace {
+  std::vector<std::string> events;
+  int64_t runRemaining = 0;
+  bool operator==(const ProgressTrace&) const = default;
+};
+void PrintTo(const ProgressTrace& t, std::ostream* os) {
+  for (const std::string& e : t.events) *os << "\n  " << e;
+  *os << "\n  RunRemaining " << t.runRemaining;
+}
+
+// Decodes the entry (declared as `declared` bytes after `runBefore` bytes of the run) with the
+// decoder given, into an output taking `capacity` bytes; the progress call numbered `cancelAt`
+// (from 1; 0 none) sets Cancel.
+template <typename Decoder>
+ProgressTrace TraceOf(Decoder decode, const Bytes& deflated, int64_t declared, int64_t runBefore,
+                      int64_t capacity, int cancelAt) {
+  Archive archive(deflated);
+  FakeDecodeHost host;
+  LimitedStream32 outFile(capacity);
+  TStream32* out = &outFile;
+  const TEntryInfo entry = DeflatedEntry(deflated.size(), declared);
+  host.BeginEntry(entry, runBefore + declared, declared);
+  ProgressTrace trace;
+  host.onProcessMessages = [&](FakeDecodeHost&) { trace.events.push_back("messages"); };
+  host.onProgress = [&](FakeDecodeHost& h) {
+    const FakeDecodeHost::ProgressCall& p = h.progress.back();
+    trace.events.push_back("progress " + std::to_string(p.entryDone) + " " +
+                           std::to_string(p.byFile) + "/" + std::to_string(p.byArchive) +
+                           ", run left " + std::to_string(h.counters.RunRemaining));
+    if (static_cast<int>(h.progress.size()) == cancelAt) h.cancel = true;
+  };
+  decode(host, archive.stream, out, entry);
+  trace.runRemaining = host.counters.RunRemaining;
+  return trace;
 }
 
 TEST(InflateEntryTest, ProgressGoesIn32KiBStepsWhateverTheChunks) {
+  const auto inflate = [](FakeDecodeHost& host, TStream32& archive, TStream32*& out,
+                          const TEntryInfo& entry) {
+    InflateEntry(host, archive, out, entry, -15, false);
+  };
   // A 100 KiB entry after 38 KiB of the run were done: four steps.
   {
-    Bytes data = Text(100 * 1024);
-    Bytes deflated = test::DeflateRaw(data);
-    Archive archive(deflated);
-    InflateRun run;
-    run.host.BeginEntry(DeflatedEntry(deflated.size(), data.size()), 138 * 1024, 100 * 1024);
-    InflateEntry(run.host, archive.stream, run.out, DeflatedEntry(deflated.size(), data.size()),
-                 -15, false);
-    std::vector<std::pair<int, int>> figures;
-    for (const auto& p : run.host.progress) figures.push_back({p.byFile, p.byArchive});
-    EXPECT_EQ(figures,
-              (std::vector<std::pair<int, int>>{{32, 51}, {64, 74}, {96, 97}, {100, 100}}));
-    EXPECT_EQ(run.host.processMessagesCalls, 4);
+    const Bytes deflated = test::DeflateRaw(Text(100 * 1024));
+    const ProgressTrace trace = TraceOf(inflate, deflated, 100 * 1024, 38 * 1024, -1, 0);
+    std::vector<std::string> progress;
+    for (const std::string& e : trace.events)
+      if (e.starts_with("progress")) progress.push_back(e.substr(0, e.find(',')));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"progress 32768 32/51", "progress 65536 64/74",
+                                        "progress 98304 96/97", "progress 102400 100/100"}));
+    EXPECT_EQ(trace, TraceOf(InflateIn32KiBChunks, deflated, 100 * 1024, 38 * 1024, -1, 0));
   }
   struct Case {
     std::string what;
     size_t size;       // bytes of data
     int64_t declared;  // the entry's declared size
     bool damaged;
-    int cancelAt;  // the progress call that sets Cancel, 0 none
+    int64_t capacity;  // bytes the output takes, -1 all
+    int cancelAt;      // the progress call that sets Cancel: 0 none, -1 the last but one
   } cases[] = {
-      {"several chunks", 3 * kInflateChunk + 70000, 3 * kInflateChunk + 70000, false, 0},
-      {"stream ending early", kInflateChunk + 50000, 2 * kInflateChunk + 100, false, 0},
-      {"stream ending at a step", 2 * 32768, 3 * 32768, false, 0},
-      {"damaged data", 3 * kInflateChunk, 3 * kInflateChunk, true, 0},
-      {"cancel in a chunk", 2 * kInflateChunk, 2 * kInflateChunk, false, 11},
+      {"several chunks", 3 * kInflateChunk + 70000, 3 * kInflateChunk + 70000, false, -1, 0},
+      {"stream ending early", kInflateChunk + 50000, 2 * kInflateChunk + 100, false, -1, 0},
+      {"stream ending at a step", 2 * 32768, 3 * 32768, false, -1, 0},
+      {"damaged data", 3 * kInflateChunk, 3 * kInflateChunk, true, -1, 0},
+      {"damaged data, cancel at the last whole step", 3 * kInflateChunk, 3 * kInflateChunk, true,
+       -1, -1},
+      {"full disk inside a chunk", 2 * kInflateChunk, 2 * kInflateChunk, false, 3 * 32768 + 5000,
+       0},
+      {"full disk, cancel at the last step written", 2 * kInflateChunk, 2 * kInflateChunk, false,
+       3 * 32768 + 5000, -1},
+      {"cancel in a chunk", 2 * kInflateChunk, 2 * kInflateChunk, false, -1, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Bytes data = Text(c.size);
-    Bytes deflated = test::DeflateRaw(data);
+    Bytes deflated = test::DeflateRaw(Text(c.size));
     if (c.damaged)
       for (size_t i = deflated.size() / 2; i < deflated.size() / 2 + 40; ++i) deflated[i] = 0xFF;
-    Archive archive(deflated);
-    InflateRun run;
-    int calls = 0;
-    run.host.onProgress = [&](FakeDecodeHost& h) {
-      if (++calls == c.cancelAt) h.cancel = true;
-    };
-    run.Inflate(archive, DeflatedEntry(deflated.size(), c.declared));
-    auto want = StepsOf32KiBChunks(c.declared, static_cast<int64_t>(run.outFile.Bytes().size()),
-                                   c.damaged, c.declared);
-    if (c.cancelAt) want.resize(c.cancelAt);
-    ASSERT_EQ(run.host.progress.size(), want.size());
-    for (size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(run.host.progress[i].entryDone, want[i].first) << i;
-      EXPECT_EQ(run.host.progress[i].byArchive, Percent(c.declared - want[i].second, c.declared))
-          << i;
+    int cancelAt = c.cancelAt;
+    if (cancelAt < 0) {
+      const ProgressTrace whole =
+          TraceOf(InflateIn32KiBChunks, deflated, c.declared, 1000, c.capacity, 0);
+      cancelAt = static_cast<int>(std::count_if(
+                     whole.events.begin(), whole.events.end(),
+                     [](const std::string& e) { return e.starts_with("progress"); })) -
+                 1;
     }
-    EXPECT_EQ(run.host.counters.RunRemaining, want.back().second);
+    EXPECT_EQ(TraceOf(inflate, deflated, c.declared, 1000, c.capacity, cancelAt),
+              TraceOf(InflateIn32KiBChunks, deflated, c.declared, 1000, c.capacity, cancelAt));
   }
 }
 

@@ -37,6 +37,25 @@ TEST(EntryExtractionTest, JarRoadWritesStoredFoldersWithTheEntrysDateAndLeavesAt
   EXPECT_FALSE(test::PathExists(x.Out("a.class")));
 }
 
+TEST(EntryExtractionTest, ProgressGoesInBlocksOf32KiBOverTheWholeRun) {
+  // 38 KiB stored, then 100 KiB deflated: the run's progress in the decoders' 32 KiB steps.
+  Extraction x;
+  std::string text;
+  for (int i = 0; text.size() < 100 * 1024; ++i) text += "line " + std::to_string(i * 7919) + "\n";
+  text.resize(100 * 1024);
+  std::vector<std::pair<int, int>> seen;
+  x.unZip.OnProgress = [&](TZipCommon*, uint8_t byFile, uint8_t byArchive) {
+    seen.push_back({byFile, byArchive});
+  };
+  EXPECT_EQ(
+      x.Run(
+          ZipBuilder().Add("a.bin", std::string(38 * 1024, 'a'), 0).Add("b.txt", text, 8).Build()),
+      2);
+  EXPECT_TRUE(x.reports.empty());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{
+                      {84, 23}, {100, 28}, {32, 51}, {64, 74}, {96, 97}, {100, 100}}));
+}
+
 TEST(EntryExtractionTest, ZipFilesKeepStoredAttributes) {
   Extraction x;
   ZipEntry readOnly = TextEntry("ro.txt", "r");
@@ -401,24 +420,33 @@ TEST(EntryExtractionTest, FolderEntriesAreRefusedAsFilesAre) {
 }
 
 TEST(EntryExtractionTest, ALocalHeaderGoneSinceTheWalkIsReportedByTheEntrysName) {
-  Extraction x;
-  const Bytes zip = ZipBuilder().Add("a.txt", "1").Add("dir/b.txt", "2").Add("c.txt", "3").Build();
-  x.archivePath = x.dir / "a.zip";
-  test::WriteFile(x.archivePath, zip);
-  x.unZip.SetArchiveFile(x.archivePath);
-  x.unZip.SetFileSpec({"*"});
-  x.unZip.SetExtractDir(x.Out());
-  // The archive as the run reads it; b's local header goes while a is extracted.
-  TMemoryStream32 archive(zip);
-  const size_t bAt = 30 + 5 + 1;
-  ASSERT_EQ(Le32(&zip[bAt]), kLocalHeaderSig);
-  x.unZip.OnBegin = [&](TZipCommon*, const std::string& name, int32_t, bool&) {
-    if (name == x.Out("a.txt")) PutLe32(&archive.Bytes()[bAt], 0);
-  };
-  x.unZip.ProcessArchive(&archive);
-  EXPECT_EQ(x.Codes(), std::vector<int32_t>{kBadLocalHeaderOffset});
-  EXPECT_EQ(x.reports[0].fileName, "dir/b.txt");
-  EXPECT_EQ(x.Content("c.txt"), "3");
+  // Read through the directory and, without one, by the scan; b's name is marked as UTF-8.
+  for (bool directory : {true, false}) {
+    SCOPED_TRACE(directory ? "directory" : "scan");
+    Extraction x;
+    const Bytes zip = ZipBuilder()
+                          .Add("a.txt", "1")
+                          .Add(TextEntry("dir/\xc3\xbc.txt", "2", 0, kUtf8NameFlag))
+                          .Add("c.txt", "3")
+                          .CentralDirectory(directory)
+                          .Build();
+    x.archivePath = x.dir / "a.zip";
+    test::WriteFile(x.archivePath, zip);
+    x.unZip.SetArchiveFile(x.archivePath);
+    x.unZip.SetFileSpec({"*"});
+    x.unZip.SetExtractDir(x.Out());
+    // The archive as the run reads it; b's local header goes while a is extracted.
+    TMemoryStream32 archive(zip);
+    const size_t bAt = 30 + 5 + 1;
+    ASSERT_EQ(Le32(&zip[bAt]), kLocalHeaderSig);
+    x.unZip.OnBegin = [&](TZipCommon*, const std::string& name, int32_t, bool&) {
+      if (name == x.Out("a.txt")) PutLe32(&archive.Bytes()[bAt], 0);
+    };
+    x.unZip.ProcessArchive(&archive);
+    EXPECT_EQ(x.Codes(), std::vector<int32_t>{kBadLocalHeaderOffset});
+    EXPECT_EQ(x.reports[0].fileName, "dir/\xc3\xbc.txt");
+    EXPECT_EQ(x.Content("c.txt"), "3");
+  }
 }
 
 TEST(EntryExtractionTest, APlantedLinkIsNeverWrittenThrough) {

@@ -94,9 +94,13 @@ bool TEntrySelection::TMask::MaySelect(std::string_view name) const {
   // when that has L characters, or L - 1 of them and the spec ends with "." (the file-name part
   // then being the spec without it). Each way the name ends as the spec does, or without its
   // ".", unless the file-name part is empty and the spec is "." alone.
+  if (name.size() + 1 < text.size()) return false;
+  return MaySelectLast(name.back());
+}
+
+bool TEntrySelection::TMask::MaySelectLast(char last) const {
   const size_t length = text.size();
-  if (name.size() + 1 < length) return false;
-  const char last = UpperAscii(name.back());
+  last = UpperAscii(last);
   if (last == UpperAscii(text.back())) return true;
   return text.back() == '.' && (length == 1 || last == UpperAscii(text[length - 2]));
 }
@@ -129,6 +133,21 @@ void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeS
   for (size_t i = 0; i < fileSpec.size(); ++i) specs_[i].Prepare(fileSpec[i]);
   excludes_.resize(excludeSpec.size());
   for (size_t i = 0; i < excludeSpec.size(); ++i) excludes_[i].Prepare(excludeSpec[i]);
+}
+
+bool TEntrySelection::RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
+                                   const TStrings& excludeSpec) {
+  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
+  recheck_ = false;
+  if (!excludes_.empty() || !recurseDirs) return false;
+  // Selected passes over each such spec at once when MaySelect is false; an empty spec is
+  // passed over anyway.
+  for (const TMask& spec : specs_) {
+    if (spec.text.empty()) continue;
+    if (!spec.hasDot || spec.folderLength != 0 || spec.matcher || spec.MaySelectLast(last))
+      return false;
+  }
+  return true;
 }
 
 bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,

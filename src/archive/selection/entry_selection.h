@@ -28,6 +28,12 @@ class TEntrySelection {
   bool Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,
                 const TStrings& excludeSpec,
                 const std::function<void(const std::string&)>& onExclude);
+  // True when Selected would answer false, without a change to fileSpec, for every name that
+  // ends with last: the names of a directory can then be passed over by their last byte alone.
+  // Only literal file specs with a "." and without folder, matched in every folder and with no
+  // exclusion masks, rule names out so (the name "" aside, which nothing selects).
+  bool RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
+                    const TStrings& excludeSpec);
   // The lists are compared with what was learnt at the next name (after an event handler ran,
   // say, which may have set them). Hearing of an exclusion does this by itself.
   void ListsMayHaveChanged() { recheck_ = true; }
@@ -43,6 +49,8 @@ class TEntrySelection {
     // For a literal file spec with a "." and without folder, tested on file-name parts: false
     // when it cannot select the name, whose last character rules out every way it could.
     bool MaySelect(std::string_view name) const;
+    // The part of MaySelect that looks at the name's last character only.
+    bool MaySelectLast(char last) const;
   };
   static bool Matches(std::string_view name, bool withDot, const TMask& mask);
   bool Current(const TStrings& fileSpec, const TStrings& excludeSpec) const;

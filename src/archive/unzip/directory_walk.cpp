@@ -58,6 +58,16 @@ int64_t CountCentralHeaders(TDirectoryWindow& directory, int64_t pos, int64_t li
 
 }  // namespace
 
+bool TUnZip::NameRuledOut(const uint8_t* bytes, size_t count) {
+  // The stored name ends with the same byte when that byte is ASCII other than "\\" (no code
+  // page changes it) and no NUL cuts the name short.
+  if (count == 0) return false;
+  const auto last = static_cast<char>(bytes[count - 1]);
+  if (static_cast<uint8_t>(last) >= 0x80 || last == '\\' || last == '\0') return false;
+  if (std::memchr(bytes, 0, count)) return false;
+  return selection_.RulesOutLast(last, fileSpec_, recurseDirs_, excludeSpec_);
+}
+
 bool TUnZip::EntrySelected(const std::string& name) {
   return selection_.Selected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
 }
@@ -153,7 +163,9 @@ int TUnZip::ReadDirectory(TStream32& stream) {
                                : dir_.EndRecord.TotalEntries();
     expected = static_cast<int64_t>(std::min<uint64_t>(total, INT64_MAX));
   }
-  int64_t walked = 0;  // central headers walked, selected or not
+  int64_t walked = 0;           // central headers walked, selected or not
+  int64_t lastWalked = -1;      // where the last central header walked begins
+  int64_t lastPassedOver = -1;  // where the last one whose name was not converted begins
   TEntrySpans spans;
   uint32_t delta = 0;
   int64_t headerPos = DirectoryStart(directory, expected);
@@ -170,6 +182,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     int index = 0;
     while (IsCentralHeader(central)) {
       if (cancel_) break;
+      lastWalked = headerPos;
       // The name and the extra field, as far as the archive has them.
       const uint16_t nameLength = central.NameLength();
       const uint16_t extraLength = central.ExtraLength();
@@ -178,11 +191,17 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
       const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
       const auto extraBytes = static_cast<size_t>(available) - nameBytes;
-      TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
+      // A name that selection rules out by its last byte is not converted (the stored name is
+      // made for the last header of the walk all the same, below).
+      const bool ruledOut = NameRuledOut(bytes, nameBytes);
+      if (ruledOut)
+        lastPassedOver = headerPos;
+      else
+        TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
       TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
                      TExtraFieldMode::Central);
 
-      if (EntrySelected(dir_.StoredName)) {
+      if (!ruledOut && EntrySelected(dir_.StoredName)) {
         TEntryRecord record;
         record.ExternalAttr = central.ExternalAttr();
         record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);
@@ -242,6 +261,17 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     // A later pass starts right after the 46 bytes that ended this one.
     headerPos += TCentralHeader::kSize;
     if (cancel_) break;
+  }
+  if (lastWalked >= 0 && lastWalked == lastPassedOver) {
+    // The stored name stands as the walk's last header left it, as if every name was converted.
+    TCentralHeader last;
+    int64_t available = 0;
+    const uint8_t* header = directory.View(lastWalked, TCentralHeader::kSize, available);
+    std::memcpy(last.data(), header, static_cast<size_t>(std::min<int64_t>(available, 46)));
+    const uint8_t* name =
+        directory.View(lastWalked + TCentralHeader::kSize, last.NameLength(), available);
+    TakeEntryName(name, static_cast<size_t>(std::min<int64_t>(available, last.NameLength())),
+                  last.Flags(), dir_.StoredName);
   }
   if (expected > walked && !cancel_) entriesNotFound_ = expected - walked;
   return headerList_->Count();

@@ -78,6 +78,9 @@ class TUnZip : public TUnBase {
   // IsEntrySelected with the component's lists (prepared once for the many names of a
   // directory); OnExcludeFile hears of exclusions.
   bool EntrySelected(const std::string& name);
+  // True when the stored name made of these raw bytes of a central header cannot be selected,
+  // as its last byte alone tells (see TEntrySelection::RulesOutLast).
+  bool NameRuledOut(const uint8_t* bytes, size_t count);
   // Adds a selected entry to the header list (with its central header when the directory is
   // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
   // could not be stored.

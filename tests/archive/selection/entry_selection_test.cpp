@@ -106,6 +106,44 @@ TEST(SelectionListTest, PreparedSelectionFollowsTheListsItIsGiven) {
   EXPECT_TRUE(selection.Selected("a/B.CLASS", specs, true, excludes, nullptr));
 }
 
+// A name that RulesOutLast passes over by its last character is one that Selected refuses, with
+// the lists left as they were; tried for every name of up to five characters of a small
+// alphabet (and a few longer ones) against lists that do and do not allow the shortcut.
+TEST(SelectionListTest, NamesRuledOutByTheirLastCharacterAreNeverSelected) {
+  const std::vector<TStrings> lists = {{"MANIFEST.MF"}, {"a."},    {"."}, {"x.A", "", "b.f"}, {},
+                                       {"a.f", "*.x"},  {"d/a.f"}, {"af"}};
+  std::vector<std::string> names{""};
+  for (size_t begin = 0, length = 0; length < 5; ++length) {
+    const size_t end = names.size();
+    for (size_t i = begin; i < end; ++i)
+      for (char c : {'a', 'F', 'f', '.', '/', 'x', 'A'}) names.push_back(names[i] + c);
+    begin = end;
+  }
+  names.insert(names.end(), {"META-INF/MANIFEST.MF", "meta-inf/manifest.mf", "a/b/c.F"});
+  const TStrings none;
+  int ruledOut = 0;
+  for (const TStrings& list : lists) {
+    for (bool recurse : {true, false}) {
+      TEntrySelection selection;
+      for (const std::string& name : names) {
+        if (name.empty()) continue;
+        TStrings specs = list;
+        if (!selection.RulesOutLast(name.back(), specs, recurse, none)) continue;
+        ++ruledOut;
+        ASSERT_FALSE(selection.Selected(name, specs, recurse, none, nullptr)) << name;
+        ASSERT_EQ(specs, list) << name;
+      }
+    }
+  }
+  EXPECT_GT(ruledOut, 0);
+  // Exclusion masks keep every name in.
+  TEntrySelection selection;
+  TStrings specs = {"MANIFEST.MF"};
+  EXPECT_FALSE(selection.RulesOutLast('x', specs, true, {"*.y"}));
+  selection.ListsMayHaveChanged();
+  EXPECT_TRUE(selection.RulesOutLast('x', specs, true, none));
+}
+
 TEST(SelectionListTest, OnExcludeFileReceivesTheNameAsTested) {
   std::vector<std::string> excluded;
   auto record = [&](const std::string& n) { excluded.push_back(n); };

@@ -172,6 +172,34 @@ TEST(DirectoryWalkTest, ReadsTheDirectoryInLargeBlocks) {
   EXPECT_LT(counting.reads, 20);
 }
 
+TEST(DirectoryWalkTest, NamesPassedOverByTheirLastByteLeaveTheStateOfAFullWalk) {
+  // "MANIFEST.MF" rules out names ending otherwise than in "F"/"f" or "M"/"m" before they are
+  // converted; what the walk selects, and the stored name it leaves when nothing is extracted,
+  // are as if all were.
+  auto walk = [](const Bytes& zip, const TStrings& specs) {
+    Extraction x;
+    test::WriteFile(x.dir / "a.zip", zip);
+    x.unZip.SetArchiveFile(x.dir / "a.zip");
+    x.unZip.SetExtractDir(x.Out());
+    x.unZip.FileSpec() = specs;
+    TMemoryStream32 file(test::ReadFile(x.dir / "a.zip"));
+    x.unZip.ProcessArchive(&file);
+    return std::make_pair(x.unZip.ExtractedCount(), x.unZip.Directory().StoredName);
+  };
+  const Bytes manifestFirst = ZipBuilder()
+                                  .Add("META-INF\\MANIFEST.MF", "m")
+                                  .Add("a/b.class", "c")
+                                  .Add("x.txt", "t")
+                                  .Build();
+  EXPECT_EQ(walk(manifestFirst, {"MANIFEST.MF"}),
+            std::make_pair(1, std::string("META-INF/MANIFEST.MF")));
+  EXPECT_EQ(walk(manifestFirst, {"none.mf"}), std::make_pair(0, std::string("x.txt")));
+  const Bytes backslashLast =
+      ZipBuilder().Add("a.class", "c").Add(std::string("b\\c\\MANIFEST.MF"), "m").Build();
+  EXPECT_EQ(walk(backslashLast, {"MANIFEST.MF"}),
+            std::make_pair(1, std::string("b/c/MANIFEST.MF")));
+}
+
 TEST(DirectoryWalkTest, CancelStopsTheWalk) {
   Extraction x;
   int excluded = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/exception.h"
@@ -62,10 +64,31 @@ class TStream32 {
 // seek shows as a short read and never as a read somewhere else.
 int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
 
+// An allocator that leaves the elements a vector grows by uninitialised: bytes that a read is
+// about to fill need no clearing first.
+template <class T>
+struct TUninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = TUninitialisedAllocator<U>;
+  };
+  TUninitialisedAllocator() = default;
+  template <class U>
+  TUninitialisedAllocator(const TUninitialisedAllocator<U>&) {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // Bytes of a file that a stream read, from start on.
 struct TReadBlock {
   int64_t start = 0;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t, TUninitialisedAllocator<uint8_t>> bytes;
 };
 
 // A stream over a file descriptor. Small reads are served from read-ahead blocks of 64 KiB (the

@@ -67,6 +67,14 @@ class PendingJadTest : public ::testing::Test {
     test::WriteFile(jar_, ZipBuilder().Add("META-INF/MANIFEST.MF", kManifest, 8).Build());
   }
 
+  // The create's error code, run as an ordinary user (the superuser may write anywhere).
+  int CreateAsOrdinaryUser() {
+    return test::RunAsOrdinaryUser([&] {
+      TUnJar unJar(nullptr);
+      return CreateCode(unJar, jar_);
+    });
+  }
+
   TempDir dir_;
   std::string jar_;
   std::string jad_;
@@ -211,22 +219,18 @@ TEST_F(PendingJadTest, AReadOnlyFolderWritesAnExistingWritableDescriptorInPlace)
   chmod(jar_.c_str(), 0644);
   const ino_t inode = Inode(jad_);
   chmod(dir_.Path().c_str(), 0555);
-  auto run = [&] {
-    TUnJar unJar(nullptr);
-    return CreateCode(unJar, jar_);
-  };
-  EXPECT_EQ(test::RunAsOrdinaryUser(run), 0);
+  EXPECT_EQ(CreateAsOrdinaryUser(), 0);
   EXPECT_EQ(Read(jad_), Descriptor(jar_));
   EXPECT_EQ(Inode(jad_), inode);
   // Without a descriptor to write in place, or with one that may not be written, nothing can
   // be done.
   chmod(jad_.c_str(), 0444);
-  EXPECT_EQ(test::RunAsOrdinaryUser(run), 5);
+  EXPECT_EQ(CreateAsOrdinaryUser(), 5);
   EXPECT_EQ(Read(jad_), Descriptor(jar_));
   chmod(dir_.Path().c_str(), 0755);
   unlink(jad_.c_str());
   chmod(dir_.Path().c_str(), 0555);
-  EXPECT_EQ(test::RunAsOrdinaryUser(run), 5);
+  EXPECT_EQ(CreateAsOrdinaryUser(), 5);
   chmod(dir_.Path().c_str(), 0755);
   EXPECT_EQ(test::ListFiles(dir_.Path()), std::vector<std::string>{"game.jar"});
 }
@@ -240,18 +244,14 @@ TEST_F(PendingJadTest, AStickyFolderWritesAnotherUsersWritableDescriptorInPlace)
   chmod(jar_.c_str(), 0644);
   chmod(dir_.Path().c_str(), 01777);
   const ino_t inode = Inode(jad_);
-  auto run = [&] {
-    TUnJar unJar(nullptr);
-    return CreateCode(unJar, jar_);
-  };
-  EXPECT_EQ(test::RunAsOrdinaryUser(run), 0);
+  EXPECT_EQ(CreateAsOrdinaryUser(), 0);
   EXPECT_EQ(Read(jad_), Descriptor(jar_));
   EXPECT_EQ(Inode(jad_), inode);
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
   // One that may not be written stays as it is.
   chmod(jad_.c_str(), 0644);
   test::WriteFile(jad_, std::string("old\r\n"));
-  EXPECT_EQ(test::RunAsOrdinaryUser(run), 5);
+  EXPECT_EQ(CreateAsOrdinaryUser(), 5);
   EXPECT_EQ(Read(jad_), "old\r\n");
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
   chmod(dir_.Path().c_str(), 0755);

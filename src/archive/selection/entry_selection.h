@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,6 +60,10 @@ class TEntrySelection {
   std::vector<TMask> specs_;
   std::vector<TMask> excludes_;
   bool recheck_ = true;
+  // Whether the prepared lists rule names out by their last character (see RulesOutLast), and
+  // which ASCII characters then do.
+  bool byLast_ = false;
+  std::array<bool, 128> ruledOutLast_{};
 };
 
 // Matches one name against one wildcard mask ("*" and "?", ASCII letters without case).

@@ -18,6 +18,8 @@ namespace {
 constexpr int64_t kFindWindow = 32768;
 // The most entries the walk makes room for in advance; a larger directory grows its list.
 constexpr int64_t kMostReserved = int64_t{1} << 22;
+// How many entries the walk lists before it makes room for all the directory holds.
+constexpr int kReserveAfter = 1024;
 
 // Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
 // what the total can hold, so it stops at its largest value.
@@ -169,13 +171,14 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   TEntrySpans spans;
   uint32_t delta = 0;
   int64_t headerPos = DirectoryStart(directory, expected);
-  if (expected > 0) {
-    // Room for the entries the end record counts, as far as the rest of the file can hold their
-    // central headers: a count that lies costs nothing.
+  // Room for the entries the end record counts, as far as the rest of the file can hold their
+  // central headers (a count that lies costs nothing), made once the walk has listed enough of
+  // them to show that many are selected: a run that takes one entry of many reserves nothing.
+  int64_t toReserve = 0;
+  if (expected > kReserveAfter) {
     const int64_t room = std::min<int64_t>(
         (std::max<int64_t>(stream.Size() - headerPos, 0)) / TCentralHeader::kSize, kMostReserved);
-    headerList_->Reserve(std::min(expected, room), true);
-    spans.Reserve(std::min(expected, room));
+    toReserve = std::min(expected, room);
   }
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
     readCentral(headerPos);
@@ -247,9 +250,14 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           }
         }
 
-        if (good)
+        if (good) {
           ListEntry(record, &central, central.DosDateTime(), central.Flags(),
                     record.UncompressedSize);
+          if (headerList_->Count() == kReserveAfter && toReserve > kReserveAfter) {
+            headerList_->Reserve(toReserve, true);
+            spans.Reserve(toReserve);
+          }
+        }
       }
       ++walked;
       if (cancel_) break;

@@ -148,12 +148,18 @@ void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeS
   }
 }
 
-bool TEntrySelection::RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
-                                   const TStrings& excludeSpec) {
+bool TEntrySelection::RulesOutByLast(const TStrings& fileSpec, bool recurseDirs,
+                                     const TStrings& excludeSpec) {
   if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
   recheck_ = false;
+  return recurseDirs && byLast_;
+}
+
+bool TEntrySelection::RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
+                                   const TStrings& excludeSpec) {
   const auto c = static_cast<unsigned char>(last);
-  return recurseDirs && byLast_ && c < ruledOutLast_.size() && ruledOutLast_[c];
+  return RulesOutByLast(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
+         ruledOutLast_[c];
 }
 
 bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,

@@ -35,6 +35,8 @@ class TEntrySelection {
   // exclusion masks, rule names out so (the name "" aside, which nothing selects).
   bool RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
                     const TStrings& excludeSpec);
+  // Whether the lists rule any name out by its last character (see RulesOutLast).
+  bool RulesOutByLast(const TStrings& fileSpec, bool recurseDirs, const TStrings& excludeSpec);
   // The lists are compared with what was learnt at the next name (after an event handler ran,
   // say, which may have set them). Hearing of an exclusion does this by itself.
   void ListsMayHaveChanged() { recheck_ = true; }

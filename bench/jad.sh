@@ -3,12 +3,16 @@
 # again last, and a JAR whose manifest is 100 MB. Prints the median wall time and the peak RSS
 # of each, and of velmaret-cli extract taking out the same manifest (the reader's share), and the
 # ratio of each of ours to unzip -p on the same JAR (the goal for jad: at most 0.5). The times are
-# taken around each command alone; the peak RSS comes from one more run under /usr/bin/time.
-#   bench/jad.sh [BUILD_DIR] [RUNS]     (default: a Release build made in build-bench, 5 runs)
+# taken around each command alone, the commands taking turns; the peak RSS comes from one more
+# run under /usr/bin/time.
+#   bench/jad.sh [BUILD_DIR] [RUNS]     (default: a Release build made in build-bench, 21 runs)
+#
+# Environment: BENCH_TMP (where the JARs and descriptors go, default /dev/shm when it has room,
+# else $TMPDIR or /tmp).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-}
-runs=${2:-5}
+runs=${2:-21}
 if [ -z "$build" ]; then
   build=$root/build-bench
   bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DVELMARET_APP=OFF \
@@ -18,7 +22,17 @@ cli=$build/velmaret-cli
 [ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
 command -v unzip >/dev/null || { echo "unzip is missing" >&2; exit 2; }
 
-work=$(mktemp -d)
+# The JARs and the descriptors go to /dev/shm when it has room (BENCH_TMP chooses another
+# place), so that writing a descriptor costs what a page-cache write costs and no disk is
+# measured: unzip -p writes to /dev/null.
+place=${BENCH_TMP:-}
+if [ -z "$place" ]; then
+  place=${TMPDIR:-/tmp}
+  if [ -d /dev/shm ] && [ "$(df -Pk /dev/shm | awk 'NR == 2 {print $4}')" -gt $((400 * 1024)) ]; then
+    place=/dev/shm
+  fi
+fi
+work=$(mktemp -d "$place/velmaret-jad-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" <<'PY'
@@ -59,18 +73,15 @@ wall() {
   echo "$((end - start))e-6"
 }
 
-# Median of the runs' times, and the peak RSS of one more run under /usr/bin/time.
-measure() {
-  local label=$1
-  shift
-  local times=()
-  for ((i = 0; i < runs; i++)); do times+=("$(wall "$@")"); done
-  local mt mr
-  mt=$(printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((runs + 1) / 2))p")
+# The peak RSS of one more run under /usr/bin/time.
+peak() {
+  local mr
   read -r _ mr < <(timed "$@")
-  printf '%-44s %8.3f s %10d KB\n' "$label" "$mt" "$mr"
-  last_time=$mt
+  echo "$mr"
 }
+
+# median TIMES...: the middle one of the times given.
+median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 
 # ratio LABEL OURS THEIRS: one line with OURS / THEIRS.
 ratio() { awk -v l="$1" -v a="$2" -v b="$3" 'BEGIN { printf "  %-42s %8.2f\n", l, a / b }'; }
@@ -78,15 +89,26 @@ ratio() { awk -v l="$1" -v a="$2" -v b="$3" 'BEGIN { printf "  %-42s %8.2f\n", l
 echo "runs: $runs; $(ls -l "$work"/*.jar | awk '{printf "%s %d bytes; ", $NF, $5}' | sed "s|$work/||g")"
 printf '%-44s %10s %13s\n' "" "median" "peak RSS"
 for jar in first last bigmanifest; do
-  measure "velmaret-cli jad $jar.jar" "$cli" jad "$work/$jar.jar"
-  jad=$last_time
-  measure "unzip -p $jar.jar META-INF/MANIFEST.MF" unzip -p "$work/$jar.jar" META-INF/MANIFEST.MF
-  unzip=$last_time
-  # The reader's share of the jad time: the same extraction without the descriptor.
+  j=$work/$jar.jar
+  # The three commands take turns, run by run, so that a change in the machine's load falls on
+  # all of them alike. extract is the reader's share of the jad time: the same extraction
+  # without the descriptor.
+  jads=() unzips=() extracts=()
+  for ((i = 0; i < runs; i++)); do
+    jads+=("$(wall "$cli" jad "$j")")
+    unzips+=("$(wall unzip -p "$j" META-INF/MANIFEST.MF)")
+    rm -rf "$work/out"
+    extracts+=("$(wall "$cli" extract -d "$work/out" "$j" MANIFEST.MF)")
+  done
+  jad=$(median "${jads[@]}")
+  unzip=$(median "${unzips[@]}")
+  extract=$(median "${extracts[@]}")
+  printf '%-44s %8.3f s %10d KB\n' "velmaret-cli jad $jar.jar" "$jad" "$(peak "$cli" jad "$j")"
+  printf '%-44s %8.3f s %10d KB\n' "unzip -p $jar.jar META-INF/MANIFEST.MF" "$unzip" \
+    "$(peak unzip -p "$j" META-INF/MANIFEST.MF)"
   rm -rf "$work/out"
-  measure "velmaret-cli extract $jar.jar MANIFEST.MF" "$cli" extract -d "$work/out" \
-    "$work/$jar.jar" MANIFEST.MF
-  extract=$last_time
+  printf '%-44s %8.3f s %10d KB\n' "velmaret-cli extract $jar.jar MANIFEST.MF" "$extract" \
+    "$(peak "$cli" extract -d "$work/out" "$j" MANIFEST.MF)"
   ratio "jad / unzip -p" "$jad" "$unzip"
   ratio "extract / unzip -p" "$extract" "$unzip"
 done

@@ -25,6 +25,7 @@ bool TEntrySpans::Take(uint64_t start, uint64_t end) {
 }
 
 void TEntrySpans::Reserve(int64_t count) {
+  if (!spans_.empty()) return;  // out of order already: the map takes the rest
   try {
     rising_.reserve(static_cast<size_t>(count));
   } catch (const std::exception&) {

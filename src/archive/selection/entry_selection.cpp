@@ -133,21 +133,33 @@ void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeS
   for (size_t i = 0; i < fileSpec.size(); ++i) specs_[i].Prepare(fileSpec[i]);
   excludes_.resize(excludeSpec.size());
   for (size_t i = 0; i < excludeSpec.size(); ++i) excludes_[i].Prepare(excludeSpec[i]);
+  // Selected passes over each literal spec with a "." and without folder at once when MaySelect
+  // is false (an empty spec is passed over anyway); when every spec is such a one and nothing is
+  // excluded, a name's last character alone can rule it out.
+  byLast_ = excludes_.empty();
+  for (const TMask& spec : specs_)
+    if (!spec.text.empty() && (!spec.hasDot || spec.folderLength != 0 || spec.matcher))
+      byLast_ = false;
+  for (size_t c = 0; c < ruledOutLast_.size(); ++c) {
+    ruledOutLast_[c] = byLast_;
+    for (const TMask& spec : specs_)
+      if (byLast_ && !spec.text.empty() && spec.MaySelectLast(static_cast<char>(c)))
+        ruledOutLast_[c] = false;
+  }
+}
+
+bool TEntrySelection::RulesOutByLast(const TStrings& fileSpec, bool recurseDirs,
+                                     const TStrings& excludeSpec) {
+  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
+  recheck_ = false;
+  return recurseDirs && byLast_;
 }
 
 bool TEntrySelection::RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
                                    const TStrings& excludeSpec) {
-  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
-  recheck_ = false;
-  if (!excludes_.empty() || !recurseDirs) return false;
-  // Selected passes over each such spec at once when MaySelect is false; an empty spec is
-  // passed over anyway.
-  for (const TMask& spec : specs_) {
-    if (spec.text.empty()) continue;
-    if (!spec.hasDot || spec.folderLength != 0 || spec.matcher || spec.MaySelectLast(last))
-      return false;
-  }
-  return true;
+  const auto c = static_cast<unsigned char>(last);
+  return RulesOutByLast(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
+         ruledOutLast_[c];
 }
 
 bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ class TEntrySelection {
   // exclusion masks, rule names out so (the name "" aside, which nothing selects).
   bool RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
                     const TStrings& excludeSpec);
+  // Whether the lists rule any name out by its last character (see RulesOutLast).
+  bool RulesOutByLast(const TStrings& fileSpec, bool recurseDirs, const TStrings& excludeSpec);
   // The lists are compared with what was learnt at the next name (after an event handler ran,
   // say, which may have set them). Hearing of an exclusion does this by itself.
   void ListsMayHaveChanged() { recheck_ = true; }
@@ -59,6 +62,10 @@ class TEntrySelection {
   std::vector<TMask> specs_;
   std::vector<TMask> excludes_;
   bool recheck_ = true;
+  // Whether the prepared lists rule names out by their last character (see RulesOutLast), and
+  // which ASCII characters then do.
+  bool byLast_ = false;
+  std::array<bool, 128> ruledOutLast_{};
 };
 
 // Matches one name against one wildcard mask ("*" and "?", ASCII letters without case).

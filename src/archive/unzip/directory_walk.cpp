@@ -18,6 +18,8 @@ namespace {
 constexpr int64_t kFindWindow = 32768;
 // The most entries the walk makes room for in advance; a larger directory grows its list.
 constexpr int64_t kMostReserved = int64_t{1} << 22;
+// How many entries the walk lists before it makes room for all the directory holds.
+constexpr int kReserveAfter = 1024;
 
 // Adds an entry's size to the run total; the sizes a damaged directory claims may add up beyond
 // what the total can hold, so it stops at its largest value.
@@ -64,8 +66,30 @@ bool TUnZip::NameRuledOut(const uint8_t* bytes, size_t count) {
   if (count == 0) return false;
   const auto last = static_cast<char>(bytes[count - 1]);
   if (static_cast<uint8_t>(last) >= 0x80 || last == '\\' || last == '\0') return false;
-  if (std::memchr(bytes, 0, count)) return false;
-  return selection_.RulesOutLast(last, fileSpec_, recurseDirs_, excludeSpec_);
+  return selection_.RulesOutLast(last, fileSpec_, recurseDirs_, excludeSpec_) &&
+         !std::memchr(bytes, 0, count);
+}
+
+int64_t TUnZip::PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last) {
+  int64_t passed = 0;
+  if (!selection_.RulesOutByLast(fileSpec_, recurseDirs_, excludeSpec_)) return passed;
+  for (;;) {
+    int64_t available = 0;
+    const uint8_t* header = directory.View(pos, TCentralHeader::kSize, available);
+    if (available < static_cast<int64_t>(TCentralHeader::kSize) ||
+        CheckSignature(Le32(header), TSignatureKind::Central).type != THeaderType::htCentral)
+      break;
+    const uint16_t nameLength = Le16(header + 28);
+    const int64_t next =
+        pos + TCentralHeader::kSize + nameLength + Le16(header + 30) + Le16(header + 32);
+    // The view of the name may move the window: the header's fields are taken before.
+    const uint8_t* name = directory.View(pos + TCentralHeader::kSize, nameLength, available);
+    if (available < nameLength || !NameRuledOut(name, nameLength)) break;
+    last = pos;
+    pos = next;
+    ++passed;
+  }
+  return passed;
 }
 
 bool TUnZip::EntrySelected(const std::string& name) {
@@ -169,19 +193,29 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   TEntrySpans spans;
   uint32_t delta = 0;
   int64_t headerPos = DirectoryStart(directory, expected);
-  if (expected > 0) {
-    // Room for the entries the end record counts, as far as the rest of the file can hold their
-    // central headers: a count that lies costs nothing.
+  // Room for the entries the end record counts, as far as the rest of the file can hold their
+  // central headers (a count that lies costs nothing), made once the walk has listed enough of
+  // them to show that many are selected: a run that takes one entry of many reserves nothing.
+  int64_t toReserve = 0;
+  if (expected > kReserveAfter) {
     const int64_t room = std::min<int64_t>(
         (std::max<int64_t>(stream.Size() - headerPos, 0)) / TCentralHeader::kSize, kMostReserved);
-    headerList_->Reserve(std::min(expected, room), true);
-    spans.Reserve(std::min(expected, room));
+    toReserve = std::min(expected, room);
   }
   for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
     readCentral(headerPos);
     int index = 0;
     while (IsCentralHeader(central)) {
       if (cancel_) break;
+      // Headers whose names selection rules out by their last byte are passed over straight
+      // from the window; nothing of them is taken (the walk's last header is, below).
+      if (const int64_t passed = PassOverRuledOut(directory, headerPos, lastWalked)) {
+        walked += passed;
+        index += static_cast<int>(passed);
+        lastPassedOver = lastWalked;
+        readCentral(headerPos);
+        continue;
+      }
       lastWalked = headerPos;
       // The name and the extra field, as far as the archive has them.
       const uint16_t nameLength = central.NameLength();
@@ -247,9 +281,14 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           }
         }
 
-        if (good)
+        if (good) {
           ListEntry(record, &central, central.DosDateTime(), central.Flags(),
                     record.UncompressedSize);
+          if (headerList_->Count() == kReserveAfter && toReserve > kReserveAfter) {
+            headerList_->Reserve(toReserve, true);
+            spans.Reserve(toReserve);
+          }
+        }
       }
       ++walked;
       if (cancel_) break;
@@ -263,15 +302,20 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     if (cancel_) break;
   }
   if (lastWalked >= 0 && lastWalked == lastPassedOver) {
-    // The stored name stands as the walk's last header left it, as if every name was converted.
-    TCentralHeader last;
+    // The stored name and what the extra field told stand as the walk's last header left them,
+    // as if every header had been taken whole; the header buffer keeps the bytes that ended it.
+    const TCentralHeader ended = central;
+    readCentral(lastWalked);
     int64_t available = 0;
-    const uint8_t* header = directory.View(lastWalked, TCentralHeader::kSize, available);
-    std::memcpy(last.data(), header, static_cast<size_t>(std::min<int64_t>(available, 46)));
-    const uint8_t* name =
-        directory.View(lastWalked + TCentralHeader::kSize, last.NameLength(), available);
-    TakeEntryName(name, static_cast<size_t>(std::min<int64_t>(available, last.NameLength())),
-                  last.Flags(), dir_.StoredName);
+    const uint8_t* bytes = directory.View(lastWalked + TCentralHeader::kSize,
+                                          central.NameLength() + central.ExtraLength(), available);
+    const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, central.NameLength()));
+    TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
+    TakeExtraField(
+        bytes + nameBytes,
+        std::min<size_t>(static_cast<size_t>(available) - nameBytes, central.ExtraLength()),
+        central.ExtraLength(), TExtraFieldMode::Central);
+    central = ended;
   }
   if (expected > walked && !cancel_) entriesNotFound_ = expected - walked;
   return headerList_->Count();

@@ -81,6 +81,10 @@ class TUnZip : public TUnBase {
   // True when the stored name made of these raw bytes of a central header cannot be selected,
   // as its last byte alone tells (see TEntrySelection::RulesOutLast).
   bool NameRuledOut(const uint8_t* bytes, size_t count);
+  // Passes over the central headers from pos on whose whole names NameRuledOut, as the walk
+  // would pass over them (nothing of them is taken): pos ends at the first header that is not
+  // such a one, last at the last one passed over. Returns how many were.
+  int64_t PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last);
   // Adds a selected entry to the header list (with its central header when the directory is
   // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
   // could not be stored.

@@ -173,31 +173,66 @@ TEST(DirectoryWalkTest, ReadsTheDirectoryInLargeBlocks) {
 }
 
 TEST(DirectoryWalkTest, NamesPassedOverByTheirLastByteLeaveTheStateOfAFullWalk) {
-  // "MANIFEST.MF" rules out names ending otherwise than in "F"/"f" or "M"/"m" before they are
-  // converted; what the walk selects, and the stored name it leaves when nothing is extracted,
-  // are as if all were.
-  auto walk = [](const Bytes& zip, const TStrings& specs) {
+  // A file spec such as "MANIFEST.MF" rules out names by their last byte, and the walk passes
+  // over them unconverted; an exclusion mask that matches nothing turns that off. Both walks
+  // must list, extract and leave behind the same: counts, files, the stored name, the header
+  // buffer and what the last extra field told.
+  struct TState {
+    int32_t extracted;
+    std::vector<std::string> files;
+    std::string storedName;
+    TCentralHeader central;
+    TExtraFieldInfo extra;
+    int64_t notFound;
+  };
+  auto walk = [](const Bytes& zip, const TStrings& specs, const TStrings& excludes) {
     Extraction x;
     test::WriteFile(x.dir / "a.zip", zip);
     x.unZip.SetArchiveFile(x.dir / "a.zip");
     x.unZip.SetExtractDir(x.Out());
     x.unZip.FileSpec() = specs;
+    x.unZip.ExcludeSpec() = excludes;
     TMemoryStream32 file(test::ReadFile(x.dir / "a.zip"));
     x.unZip.ProcessArchive(&file);
-    return std::make_pair(x.unZip.ExtractedCount(), x.unZip.Directory().StoredName);
+    const TZipDirectoryState& dir = x.unZip.Directory();
+    return TState{x.unZip.ExtractedCount(),
+                  test::PathExists(x.Out()) ? test::ListFiles(x.Out()) : std::vector<std::string>{},
+                  dir.StoredName,
+                  dir.CentralHeader,
+                  dir.Extra,
+                  x.unZip.EntriesNotFound()};
   };
-  const Bytes manifestFirst = ZipBuilder()
-                                  .Add("META-INF\\MANIFEST.MF", "m")
-                                  .Add("a/b.class", "c")
-                                  .Add("x.txt", "t")
-                                  .Build();
-  EXPECT_EQ(walk(manifestFirst, {"MANIFEST.MF"}),
-            std::make_pair(1, std::string("META-INF/MANIFEST.MF")));
-  EXPECT_EQ(walk(manifestFirst, {"none.mf"}), std::make_pair(0, std::string("x.txt")));
-  const Bytes backslashLast =
-      ZipBuilder().Add("a.class", "c").Add(std::string("b\\c\\MANIFEST.MF"), "m").Build();
-  EXPECT_EQ(walk(backslashLast, {"MANIFEST.MF"}),
-            std::make_pair(1, std::string("b/c/MANIFEST.MF")));
+  ZipEntry aesLast = TextEntry("last.txt", "t");
+  // An AES block (strength 3, method 8) in the last central header only.
+  aesLast.centralExtra = {0x01, 0x99, 7, 0, 2, 0, 'A', 'E', 3, 8, 0};
+  ZipEntry nulInName = TextEntry(std::string("ok.mf\0x", 8), "n");
+  const Bytes archives[] = {
+      ZipBuilder()
+          .Add("META-INF\\MANIFEST.MF", "m")
+          .Add("a/b.class", "c")
+          .Add("x.txt", "t")
+          .Build(),
+      ZipBuilder().Add("a.class", "c").Add(std::string("b\\c\\MANIFEST.MF"), "m").Build(),
+      ZipBuilder().Add("MANIFEST.MF", "m").Add("a.class", "c").Add(aesLast).Build(),
+      ZipBuilder().Add(nulInName).Add("caf\xc3\xa9", "e").Add("d.txt", "d").Build(),
+  };
+  for (size_t a = 0; a < std::size(archives); ++a) {
+    for (const TStrings& specs : {TStrings{"MANIFEST.MF"}, TStrings{"none.mf"}, TStrings{"ok.mf"},
+                                  TStrings{"CAF\xc3\xa9"}}) {
+      const TState fast = walk(archives[a], specs, {});
+      const TState full = walk(archives[a], specs, {"no such name"});
+      const std::string what = std::to_string(a) + " " + specs[0];
+      EXPECT_EQ(fast.extracted, full.extracted) << what;
+      EXPECT_EQ(fast.files, full.files) << what;
+      EXPECT_EQ(fast.storedName, full.storedName) << what;
+      EXPECT_EQ(fast.central.bytes, full.central.bytes) << what;
+      EXPECT_EQ(fast.extra.LastBlockId, full.extra.LastBlockId) << what;
+      EXPECT_EQ(fast.extra.Aes, full.extra.Aes) << what;
+      EXPECT_EQ(fast.notFound, full.notFound) << what;
+    }
+  }
+  // The AES block of the last header is known after a walk that passed over it.
+  EXPECT_TRUE(walk(archives[2], {"none.mf"}, {}).extra.HasAes());
 }
 
 TEST(DirectoryWalkTest, CancelStopsTheWalk) {

@@ -33,10 +33,18 @@ void TUnBaseHeaderObj::Reserve(int64_t count, bool withHeaders) {
 }
 
 TEntryRecord TUnBaseHeaderObj::Record(int index) const {
-  const auto i = static_cast<size_t>(index);
-  if (!withHeaders_) return records_[i];
-  const TListed& listed = listed_[i];
   TEntryRecord record;
+  RecordInto(index, record);
+  return record;
+}
+
+void TUnBaseHeaderObj::RecordInto(int index, TEntryRecord& record) const {
+  const auto i = static_cast<size_t>(index);
+  if (!withHeaders_) {
+    record = records_[i];
+    return;
+  }
+  const TListed& listed = listed_[i];
   record.ExternalAttr = listed.header.ExternalAttr();
   record.DiskNumber = listed.diskNumber;
   record.LocalHeaderOffset = listed.localHeaderOffset;
@@ -47,7 +55,6 @@ TEntryRecord TUnBaseHeaderObj::Record(int index) const {
   record.NamePosition = listed.namePosition;
   record.NameLength = listed.header.NameLength();
   record.NameFlags = listed.header.Flags();
-  return record;
 }
 
 const TCentralHeader* TUnBaseHeaderObj::CentralHeader(int index) const {

@@ -42,6 +42,8 @@ class TUnBaseHeaderObj {
   void Reserve(int64_t count, bool withHeaders);
   int Count() const { return static_cast<int>(withHeaders_ ? listed_.size() : records_.size()); }
   TEntryRecord Record(int index) const;
+  // Record(index) written into record, field by field (no whole record is made and copied).
+  void RecordInto(int index, TEntryRecord& record) const;
   // The stored central header, or null for an entry of the scan.
   const TCentralHeader* CentralHeader(int index) const;
   void Clear();

@@ -24,7 +24,7 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
   TLocalHeader& local = dir_.LocalHeader;
   for (int i = 0; i < headerList_->Count(); ++i) {
     if (cancel_) break;
-    record_ = headerList_->Record(i);
+    headerList_->RecordInto(i, record_);
     if (arcType_ == TArcType::atZipMV && record_.DiskNumber + 1 != lastVolume) break;
 
     if (!ReadLocalHeader(stream, static_cast<int64_t>(record_.LocalHeaderOffset), local)) {

@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
 C
 cc -O2 -o "$work/zlib-inflate" "$work/inflate.c" -lz
 
-# One run: the output folder emptied first (not timed); prints "seconds kilobytes". Wall time is
+# One run: the output folder emptied first (not timed); prints "seconds kilobytes". What a
+# command prints goes beside the output folder, where writing costs what the extracted files'
+# writing costs (test prints a line per entry, unzip -tq one line). Wall time is
 # taken around the run in nanoseconds (the millisecond cases need more than time's 10 ms steps);
 # the peak RSS is /usr/bin/time -v's.
 timed() {
@@ -134,7 +136,7 @@ timed() {
   mkdir "$out/x"
   local start end
   start=$(date +%s%N)
-  if ! /usr/bin/time -v -o "$work/time" "$@" >"$work/stdout" 2>"$work/stderr"; then
+  if ! /usr/bin/time -v -o "$work/time" "$@" >"$out/stdout" 2>"$work/stderr"; then
     echo "compare.sh: failed: $*" >&2
     cat "$work/stderr" >&2
     exit 1

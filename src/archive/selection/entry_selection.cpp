@@ -90,10 +90,11 @@ void TEntrySelection::TMask::Prepare(const std::string& mask) {
 }
 
 bool TEntrySelection::TMask::MaySelect(std::string_view name) const {
-  // Such a spec of L characters selects the name when it equals the name, or the file-name part
-  // when that has L characters, or L - 1 of them and the spec ends with "." (the file-name part
-  // then being the spec without it). Each way the name ends as the spec does, or without its
-  // ".", unless the file-name part is empty and the spec is "." alone.
+  // Such a file spec of L characters selects the name when it equals the name, or the file-name
+  // part when that has L characters, or L - 1 of them and the file spec ends with "." (the
+  // file-name part then being the file spec without it). Each way the name ends as the file
+  // spec does, or without its ".", unless the file-name part is empty and the file spec is "."
+  // alone.
   if (name.size() + 1 < text.size()) return false;
   return MaySelectLast(name.back());
 }
@@ -133,13 +134,12 @@ void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeS
   for (size_t i = 0; i < fileSpec.size(); ++i) specs_[i].Prepare(fileSpec[i]);
   excludes_.resize(excludeSpec.size());
   for (size_t i = 0; i < excludeSpec.size(); ++i) excludes_[i].Prepare(excludeSpec[i]);
-  // Selected passes over each literal spec with a "." and without folder at once when MaySelect
-  // is false (an empty spec is passed over anyway); when every spec is such a one and nothing is
-  // excluded, a name's last character alone can rule it out.
+  // Selected passes over each literal file spec with a "." and without folder at once when
+  // MaySelect is false (an empty one is passed over anyway); when every file spec is such a one
+  // and nothing is excluded, a name's last character alone can rule it out.
   byLast_ = excludes_.empty();
   for (const TMask& spec : specs_)
-    if (!spec.text.empty() && (!spec.hasDot || spec.folderLength != 0 || spec.matcher))
-      byLast_ = false;
+    if (!spec.text.empty() && !spec.LiteralWithDot()) byLast_ = false;
   for (size_t c = 0; c < ruledOutLast_.size(); ++c) {
     ruledOutLast_[c] = byLast_;
     for (const TMask& spec : specs_)
@@ -177,8 +177,7 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
     if (spec.text.empty()) continue;
     // Without exclusion masks nothing of this pass is seen by the next one, so a spec that can
     // not select the name is passed over at once (one that would change gets its "." below).
-    if (excludes_.empty() && recurseDirs && spec.hasDot && spec.folderLength == 0 &&
-        !spec.matcher && !spec.MaySelect(name))
+    if (excludes_.empty() && recurseDirs && spec.LiteralWithDot() && !spec.MaySelect(name))
       continue;
     for (const TMask& mask : excludes_) {
       if (Matches(working, workingDot, mask)) {

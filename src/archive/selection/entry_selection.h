@@ -49,8 +49,10 @@ class TEntrySelection {
     std::unique_ptr<TInternalMask> matcher;  // for wildcards; null: compared as literals
     bool matchesAll = false;                 // stars alone: the matcher takes any name
     void Prepare(const std::string& mask);
-    // For a literal file spec with a "." and without folder, tested on file-name parts: false
-    // when it cannot select the name, whose last character rules out every way it could.
+    // A literal file spec with a "." and without folder: one that MaySelect can rule out.
+    bool LiteralWithDot() const { return hasDot && folderLength == 0 && !matcher; }
+    // For such a file spec, tested on file-name parts: false when it cannot select the name,
+    // whose last character rules out every way it could.
     bool MaySelect(std::string_view name) const;
     // The part of MaySelect that looks at the name's last character only.
     bool MaySelectLast(char last) const;

@@ -60,7 +60,7 @@ const SelectionCase kSelectionCases[] = {
     {"README.txt", {"README"}, true, {}, false},
     {"README", {"readme"}, true, {}, true},
     // A literal file spec with "." is ruled out by the name's last character, but not where
-    // the spec's own "." can stand for what the name lacks.
+    // the file spec's own "." can stand for what the name lacks.
     {"dir/", {"."}, true, {}, true},
     {"dir/abc", {"ABC."}, true, {}, true},
     {"dir/xabc", {"abc."}, true, {}, false},

@@ -8,8 +8,7 @@
 
 namespace velmaret::cli {
 
-// Takes every entry of a run to nowhere, each through a fresh TNullStream32, and keeps the
-// number of bytes decoded for the last one.
+// Takes every entry of a run to nowhere, each through a fresh TNullStream32.
 class TNullEntryOutput : public TEntryOutput {
  public:
   TStream32* OpenEntry(const std::string&, const std::string&) override {
@@ -17,12 +16,6 @@ class TNullEntryOutput : public TEntryOutput {
     return &*stream_;
   }
   bool CloseEntry(TStream32&) override { return true; }
-  // The bytes decoded for the entry opened last, given once; -1 when none was opened since.
-  int64_t TakeWritten() {
-    int64_t written = stream_ ? stream_->Written() : -1;
-    stream_.reset();
-    return written;
-  }
 
  private:
   std::optional<TNullStream32> stream_;

@@ -7,7 +7,6 @@
 #include "cli/archive_run.h"
 #include "cli/cli_commands.h"
 #include "cli/null_entry_output.h"
-#include "cli/report_line.h"
 #include "cli/terminal_text.h"
 
 namespace velmaret::cli {
@@ -37,13 +36,7 @@ int RunTestCommand(const std::vector<std::string>& args) {
   std::string line;
   run.onEnd = [&](std::string_view name, bool passed) {
     ++tested;
-    int64_t written = nowhere.TakeWritten();
-    if (passed && written >= 0 &&
-        static_cast<uint64_t>(written) != run.Reader().EntryInfo().UncompressedSize) {
-      // Decoded whole, but not to the size the archive declares.
-      run.Fail(ReportLine(kCrcCheckFailed, std::string(name)));
-      passed = false;
-    }
+    // The reader's end check has failed an entry that decoded to another size than it declares.
     if (passed) {
       run.Progress().Clear();
       line.assign("OK ");

@@ -9,7 +9,6 @@ TInflater::TInflater() : input_(new uint8_t[kInputBufferSize]) {}
 TInflater::~TInflater() { End(); }
 
 int TInflater::Start(int windowBits) {
-  started_ = false;
   stream_.next_in = input_.get();
   stream_.avail_in = 0;
   int status;
@@ -25,17 +24,12 @@ int TInflater::Start(int windowBits) {
     status = inflateInit2(&stream_, windowBits);
   }
   initialised_ = status == Z_OK;
-  started_ = initialised_;
-  // The totals count from this stream's start.
-  stream_.total_in = 0;
-  stream_.total_out = 0;
   return status;
 }
 
 void TInflater::End() {
   if (initialised_) inflateEnd(&stream_);
   initialised_ = false;
-  started_ = false;
   stream_ = z_stream{};
 }
 

@@ -24,7 +24,6 @@ class TInflater {
   int Start(int windowBits);
   // Ends the stream and frees zlib's state; Start initialises it again.
   void End();
-  bool Started() const { return started_; }
 
   z_stream& Stream() { return stream_; }
   uint8_t* Input() { return input_.get(); }
@@ -37,7 +36,6 @@ class TInflater {
   std::unique_ptr<uint8_t[]> output_;
   int64_t outputSize_ = 0;
   bool initialised_ = false;  // zlib holds a state for stream_
-  bool started_ = false;      // the last Start succeeded
 };
 
 }  // namespace velmaret

@@ -32,12 +32,6 @@ void TUnBaseHeaderObj::Reserve(int64_t count, bool withHeaders) {
   }
 }
 
-TEntryRecord TUnBaseHeaderObj::Record(int index) const {
-  TEntryRecord record;
-  RecordInto(index, record);
-  return record;
-}
-
 void TUnBaseHeaderObj::RecordInto(int index, TEntryRecord& record) const {
   const auto i = static_cast<size_t>(index);
   if (!withHeaders_) {

@@ -41,8 +41,8 @@ class TUnBaseHeaderObj {
   // too large to hold is left to Add).
   void Reserve(int64_t count, bool withHeaders);
   int Count() const { return static_cast<int>(withHeaders_ ? listed_.size() : records_.size()); }
-  TEntryRecord Record(int index) const;
-  // Record(index) written into record, field by field (no whole record is made and copied).
+  // The record of the entry at index, written into record field by field (no whole record is
+  // made and copied: the extraction pass asks for every entry's).
   void RecordInto(int index, TEntryRecord& record) const;
   // The stored central header, or null for an entry of the scan.
   const TCentralHeader* CentralHeader(int index) const;

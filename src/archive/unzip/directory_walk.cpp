@@ -189,7 +189,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   }
   int64_t walked = 0;           // central headers walked, selected or not
   int64_t lastWalked = -1;      // where the last central header walked begins
-  int64_t lastPassedOver = -1;  // where the last one whose name was not converted begins
+  int64_t lastPassedOver = -1;  // where the last one passed over unconverted begins
   TEntrySpans spans;
   uint32_t delta = 0;
   int64_t headerPos = DirectoryStart(directory, expected);
@@ -225,17 +225,11 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
       const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
       const auto extraBytes = static_cast<size_t>(available) - nameBytes;
-      // A name that selection rules out by its last byte is not converted (the stored name is
-      // made for the last header of the walk all the same, below).
-      const bool ruledOut = NameRuledOut(bytes, nameBytes);
-      if (ruledOut)
-        lastPassedOver = headerPos;
-      else
-        TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
+      TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
       TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
                      TExtraFieldMode::Central);
 
-      if (!ruledOut && EntrySelected(dir_.StoredName)) {
+      if (EntrySelected(dir_.StoredName)) {
         TEntryRecord record;
         record.ExternalAttr = central.ExternalAttr();
         record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);

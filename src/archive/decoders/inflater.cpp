@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "archive/decoders/isal_inflater.h"
+
 namespace velmaret {
 
 TInflater::TInflater() : input_(new uint8_t[kInputBufferSize]) {}
@@ -39,6 +41,15 @@ uint8_t* TInflater::Output(int64_t size) {
     outputSize_ = std::max<int64_t>(size, 1);
   }
   return output_.get();
+}
+
+}  // namespace velmaret
+
+namespace velmaret {
+
+TIsalInflater& TInflater::Fast() {
+  if (!fast_) fast_ = std::make_unique<TIsalInflater>();
+  return *fast_;
 }
 
 }  // namespace velmaret

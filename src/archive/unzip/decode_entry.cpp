@@ -58,7 +58,8 @@ bool TUnZip::DecodeEntry(TStream32& stream) {
         break;
       case kDeflated:
         if (!inflater_) inflater_ = std::make_unique<TInflater>();
-        InflateEntry(*this, stream, out, entry_, -15, false, inflater_.get());
+        InflateEntry(*this, stream, out, entry_, -15, false, inflater_.get(),
+                     dir_.LocalHeader.Crc32());
         break;
       case kDeflate64:
         InflateEntry(*this, stream, out, entry_, -15, true);

@@ -9,6 +9,7 @@
 #include "cli/standard_streams.h"
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
+#include "platform/license_text.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  -h, --help                     show this help\n"
-    "  --version                      show the version\n"
+    "  --version                      show the version, the copyright and the licence\n"
     "\n"
     "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
 
@@ -54,7 +55,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (int status = ParseCommandOptions("", args, table, kUsage, rest, true); status >= 0)
     return status;
   if (version) {
-    std::printf("velmaret-cli %s\n", VELMARET_VERSION);
+    std::printf("velmaret-cli %s\n%s", VELMARET_VERSION, velmaret::kLicenseText);
     return 0;
   }
   // After "--" every argument is a JAR or folder, even one named like a command.

@@ -12,8 +12,9 @@ namespace velmaret {
 
 namespace {
 
-void RunDecoder(TByteLayer& layer, uint32_t method) {
+void RunDecoder(TByteLayer& layer, uint32_t method, TUnshrinkDecoder* unshrink) {
   if (method == 1) {
+    if (unshrink) return unshrink->UnshrinkEntry(layer);
     std::unique_ptr<TUnshrinkDecoder> decoder(new (std::nothrow) TUnshrinkDecoder);
     if (decoder) decoder->UnshrinkEntry(layer);
   } else if (method >= 2 && method <= 5) {
@@ -26,7 +27,8 @@ void RunDecoder(TByteLayer& layer, uint32_t method) {
 
 void DecodeByteCodedEntry(TDecodeHost& host, TStream32& archive, TStream32*& out,
                           const TEntryInfo& entry,
-                          const std::function<void(const std::string&)>& showRaised) {
+                          const std::function<void(const std::string&)>& showRaised,
+                          TUnshrinkDecoder* unshrink) {
   std::unique_ptr<TByteLayer> layer;
   try {
     layer = std::make_unique<TByteLayer>(host, archive, out, entry);
@@ -34,7 +36,7 @@ void DecodeByteCodedEntry(TDecodeHost& host, TStream32& archive, TStream32*& out
     return;
   }
   try {
-    RunDecoder(*layer, entry.Method);
+    RunDecoder(*layer, entry.Method, unshrink);
   } catch (const E_RAISE& e) {
     if (showRaised) showRaised(e.Message());
     // After a full disk nothing more is written: the buffer in hand is dropped, and the full

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "archive/decoders/decode_host.h"
 
@@ -71,6 +72,17 @@ class TByteLayer {
 
   // Puts count bytes out as count PutByte calls would, flushing at the same points.
   void PutBytes(const uint8_t* bytes, int count);
+
+  // PutBytes for a string of at most kShortString bytes, of which kShortString can be read: they
+  // go as one fixed-size copy, not through a call of memcpy for a few bytes.
+  static constexpr int kShortString = 16;
+  void PutShortString(const uint8_t* bytes, int count) {
+    if (outFill_ > kBufferSize - kShortString) return PutBytes(bytes, count);
+    std::memcpy(outBuffer_ + outFill_, bytes, kShortString);
+    outFill_ += count;
+    outCount_ += static_cast<uint64_t>(count);
+    if (outFill_ == kBufferSize) FlushOutput();
+  }
 
   // Puts out count bytes of the window starting distance bytes back (1 to 4096), each byte
   // entering the window as it is put out, so overlapping copies repeat the recent bytes.

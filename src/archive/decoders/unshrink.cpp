@@ -1,5 +1,7 @@
 #include "archive/decoders/unshrink.h"
 
+#include <algorithm>
+
 #include "archive/error_codes.h"
 
 namespace velmaret {
@@ -11,14 +13,22 @@ constexpr int kFirstFree = 257;
 
 }  // namespace
 
+TUnshrinkDecoder::TUnshrinkDecoder() {
+  freeListChanged_ = 0;
+  Reset();
+}
+
 void TUnshrinkDecoder::Reset() {
-  for (int c = 0; c < kCodes; ++c) {
+  for (int c = 0; c <= highestChanged_; ++c) {
     nodes_[c].parent = -1;
     nodes_[c].suffix = c < 256 ? static_cast<uint8_t>(c) : 0;
     childCount_[c] = 0;
   }
-  for (int c = kFirstFree; c < kCodes; ++c) freeList_[c - kFirstFree] = static_cast<uint16_t>(c);
+  for (int i = freeListChanged_; i < kCodes - kFirstFree; ++i)
+    freeList_[i] = static_cast<uint16_t>(i + kFirstFree);
   nextFree_ = kFirstFree;
+  highestChanged_ = -1;
+  freeListChanged_ = kCodes - kFirstFree;
 }
 
 void TUnshrinkDecoder::PartialClear() {
@@ -27,8 +37,10 @@ void TUnshrinkDecoder::PartialClear() {
     cleared_[n] = static_cast<uint16_t>(c);  // kept only when childless; no branch to mispredict
     n += childCount_[c] == 0;
   }
-  // Handed back from the largest down, so the smallest freed code comes out first.
+  // Handed back from the largest down, so the smallest freed code comes out first. The codes
+  // freed that were never used keep their initial values.
   nextFree_ = kCodes;
+  freeListChanged_ = std::min(freeListChanged_, kCodes - n - kFirstFree);
   while (n > 0) {
     const int c = cleared_[--n];
     const int parent = nodes_[c].parent;
@@ -105,7 +117,11 @@ void TUnshrinkDecoder::UnshrinkEntry(TByteLayer& layer) {
       layer.PutBytes(stack_ + sp, static_cast<int>(room));
       break;
     }
-    layer.PutBytes(stack_ + sp, length);
+    // Most strings are a few bytes long: the stack has room after its end for a fixed-size copy.
+    if (length <= TByteLayer::kShortString)
+      layer.PutShortString(stack_ + sp, length);
+    else
+      layer.PutBytes(stack_ + sp, length);
 
     if (nextFree_ < kCodes) {
       const int fresh = freeList_[nextFree_ - kFirstFree];
@@ -113,6 +129,7 @@ void TUnshrinkDecoder::UnshrinkEntry(TByteLayer& layer) {
       nodes_[fresh].parent = static_cast<int16_t>(last);
       nodes_[fresh].suffix = first;
       ++childCount_[last];
+      highestChanged_ = std::max({highestChanged_, fresh, last});
     }
     last = code;
   }

@@ -1,8 +1,11 @@
 // Decoding an entry with the decoder of its compression method.
+#include <new>
+
 #include "archive/decoders/byte_coded_entry.h"
 #include "archive/decoders/explode.h"
 #include "archive/decoders/inflate.h"
 #include "archive/decoders/stored_copy.h"
+#include "archive/decoders/unshrink.h"
 #include "archive/unzip/un_zip.h"
 #include "platform/ui_hooks.h"
 
@@ -45,7 +48,9 @@ bool TUnZip::DecodeEntry(TStream32& stream) {
     // after a full disk); an E_RAISE of that last write is not shown and ends the entry.
     TEntryInfo entry = entry_;
     entry.Method = method;
-    DecodeByteCodedEntry(*this, stream, out, entry, [](const std::string& m) { ShowMessage(m); });
+    if (method == kShrunk && !unshrink_) unshrink_.reset(new (std::nothrow) TUnshrinkDecoder);
+    DecodeByteCodedEntry(
+        *this, stream, out, entry, [](const std::string& m) { ShowMessage(m); }, unshrink_.get());
     return true;
   }
   try {

@@ -1,5 +1,7 @@
 #include "archive/unzip/un_zip.h"
 
+#include "archive/decoders/unshrink.h"
+
 namespace velmaret {
 
 TUnZip::TUnZip(TComponent* owner)
@@ -34,6 +36,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   output_ = nullptr;
   headerList_ = nullptr;
   inflater_.reset();
+  unshrink_.reset();
 }
 
 }  // namespace velmaret

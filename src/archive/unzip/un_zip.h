@@ -15,6 +15,7 @@
 namespace velmaret {
 
 class TDirectoryWindow;
+class TUnshrinkDecoder;
 
 // Publishes ExcludeSpec and OnExcludeFile; no behaviour of its own.
 class TUnBase : public TCustomDClass {
@@ -122,7 +123,8 @@ class TUnZip : public TUnBase {
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
-  std::unique_ptr<TInflater> inflater_;  // the deflated entries' inflater, for one run
+  std::unique_ptr<TInflater> inflater_;         // the deflated entries' inflater, for one run
+  std::unique_ptr<TUnshrinkDecoder> unshrink_;  // the shrunk entries' tables, for one run
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
 

@@ -28,8 +28,9 @@ struct DecodeRun {
     TMemoryStream32 archive(compressed);
     TStream32* out = &sink;
     try {
-      DecodeByteCodedEntry(host, archive, out, entry,
-                           [this](const std::string& m) { shown.push_back(m); });
+      DecodeByteCodedEntry(
+          host, archive, out, entry, [this](const std::string& m) { shown.push_back(m); },
+          unshrink);
     } catch (const E_RAISE& e) {
       finalRaise = e.Message();
     }
@@ -37,6 +38,7 @@ struct DecodeRun {
     return output;
   }
   std::string finalRaise;
+  TUnshrinkDecoder* unshrink = nullptr;  // the tables of a run, or null: tables of the entry's own
 };
 
 }  // namespace velmaret::test

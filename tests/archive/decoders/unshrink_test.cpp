@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "archive/decoders/byte_coded_run.h"
 #include "archive/decoders/stream_builder.h"
@@ -39,6 +41,12 @@ class ShrinkWriter {
   int width_ = 9;
 };
 
+std::string ManyWords() {
+  std::string text;
+  for (int i = 0; text.size() < 5000; ++i) text += std::to_string(i * 7919 % 1000) + " ";
+  return text;
+}
+
 struct UnshrinkCase {
   const char* name;
   Bytes data;
@@ -56,45 +64,88 @@ TEST_P(UnshrinkValidTest, Decodes) {
   EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(ToBytes(c.expected)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, UnshrinkValidTest,
-    ::testing::Values(
-        // The first code is a literal and is the first byte.
-        UnshrinkCase{"FirstCodeLiteral", ShrinkWriter().Literals("Q").Bytes(), "Q"},
-        UnshrinkCase{"StringsOfEarlierCodes",
-                     ShrinkWriter().Literals("abc").Code(257).Code(258).Code(259).Bytes(),
-                     "abcabbcca"},
-        // 257 is the code being defined: the previous string and its own first byte.
-        UnshrinkCase{"CodeNotYetDefined", ShrinkWriter().Literals("a").Code(257).Code(258).Bytes(),
-                     "aaaaaa"},
-        // 257 = ab, 258 = bc, 259 = ca, 260 = ab+d keeps 257 alive; the clear frees 258 to
-        // 8191, and 258 is handed out again first (as d+e).
-        UnshrinkCase{"PartialClearReusesTheSmallestFreedCode",
-                     ShrinkWriter()
-                         .Literals("abc")
-                         .Code(257)
-                         .Literals("d")
-                         .Clear()
-                         .Literals("e")
-                         .Code(258)
-                         .Code(257)
-                         .Bytes(),
-                     "abcabdedeab"},
-        // Four wider codes make 13 bits, the fifth 14; a literal at width 14 still decodes.
-        UnshrinkCase{"Width14After13",
-                     ShrinkWriter()
-                         .Literals("x")
-                         .Wider()
-                         .Wider()
-                         .Wider()
-                         .Wider()
-                         .Literals("y")
-                         .Wider()
-                         .Literals("z")
-                         .Code(258)
-                         .Bytes(),
-                     "xyzyz"}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<UnshrinkCase> ValidCases() {
+  return {
+
+      // The first code is a literal and is the first byte.
+      UnshrinkCase{"FirstCodeLiteral", ShrinkWriter().Literals("Q").Bytes(), "Q"},
+      UnshrinkCase{"StringsOfEarlierCodes",
+                   ShrinkWriter().Literals("abc").Code(257).Code(258).Code(259).Bytes(),
+                   "abcabbcca"},
+      // 257 is the code being defined: the previous string and its own first byte.
+      UnshrinkCase{"CodeNotYetDefined", ShrinkWriter().Literals("a").Code(257).Code(258).Bytes(),
+                   "aaaaaa"},
+      // 257 = ab, 258 = bc, 259 = ca, 260 = ab+d keeps 257 alive; the clear frees 258 to
+      // 8191, and 258 is handed out again first (as d+e).
+      UnshrinkCase{"PartialClearReusesTheSmallestFreedCode",
+                   ShrinkWriter()
+                       .Literals("abc")
+                       .Code(257)
+                       .Literals("d")
+                       .Clear()
+                       .Literals("e")
+                       .Code(258)
+                       .Code(257)
+                       .Bytes(),
+                   "abcabdedeab"},
+      // Four wider codes make 13 bits, the fifth 14; a literal at width 14 still decodes.
+      UnshrinkCase{"Width14After13",
+                   ShrinkWriter()
+                       .Literals("x")
+                       .Wider()
+                       .Wider()
+                       .Wider()
+                       .Wider()
+                       .Literals("y")
+                       .Wider()
+                       .Literals("z")
+                       .Code(258)
+                       .Bytes(),
+                   "xyzyz"},
+      // 257 = ab, 258 = bc, 259 = cb, 260 = bc+d: the clear keeps 258 and frees 257, which is
+      // handed out first (as d+e).
+      UnshrinkCase{"PartialClearKeepingALaterCode",
+                   ShrinkWriter()
+                       .Literals("abc")
+                       .Code(258)
+                       .Literals("d")
+                       .Clear()
+                       .Literals("e")
+                       .Code(257)
+                       .Bytes(),
+                   "abcbcdede"}};
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, UnshrinkValidTest, ::testing::ValuesIn(ValidCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The tables kept for a run: every entry starts from the initial tables, whatever codes, clears
+// and failures the entry before it left.
+TEST(UnshrinkTest, EntriesOfARunDecodeAsOnTablesOfTheirOwn) {
+  std::vector<UnshrinkCase> cases = ValidCases();
+  // Thousands of codes, a clear, then codes defined again and one of them used.
+  const std::string many = ManyWords();
+  cases.push_back(
+      {"ManyCodes",
+       ShrinkWriter().Literals(many).Clear().Literals(many.substr(0, 60)).Code(300).Bytes(),
+       many + many.substr(0, 60) + "??"});
+  // Codes no encoder writes: one not yet defined far above the next, which gets a child.
+  cases.push_back(
+      {"UndefinedCodes", ShrinkWriter().Literals("a").Code(300).Literals("bc").Bytes(), "aaabc"});
+  cases.push_back(
+      {"BadBlock", ShrinkWriter().Literals("abc").Code(257).Code(256).Code(7).Bytes(), "abcab"});
+  TUnshrinkDecoder tables;
+  for (const UnshrinkCase& before : cases) {
+    for (const UnshrinkCase& c : cases) {
+      DecodeRun first, second, alone;
+      first.unshrink = second.unshrink = &tables;
+      first.Run(1, before.data, before.expected.size());
+      EXPECT_EQ(second.Run(1, c.data, c.expected.size()), alone.Run(1, c.data, c.expected.size()))
+          << c.name << " after " << before.name;
+      EXPECT_EQ(second.shown, alone.shown);
+    }
+  }
+}
 
 TEST(UnshrinkTest, ControlCodeWithAnotherSubCodeIsBadBlock) {
   for (uint32_t sub : {0u, 3u, 7u, 511u}) {

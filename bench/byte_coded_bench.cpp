@@ -2,6 +2,9 @@
 //   byte_coded_bench decode ARCHIVE REPEAT   decodes every entry with methods 1 to 5, REPEAT
 //                                             times, to a sink; prints bytes, seconds and MB/s
 //   byte_coded_bench shrink INPUT OUTPUT.zip  writes a ZIP with INPUT as one shrunk entry
+//   byte_coded_bench shrink-many OUTPUT.zip COPIES INPUT...
+//                                             writes a ZIP with every INPUT shrunk, COPIES times
+//                                             (named cK/INPUT)
 #include <zlib.h>
 
 #include <algorithm>
@@ -222,50 +225,81 @@ class ShrinkEncoder {
   bool prevUsable_ = true;
 };
 
-int WriteShrunkZip(const std::string& inPath, const std::string& outPath) {
-  const Bytes input = ReadAll(inPath);
-  const Bytes data = ShrinkEncoder().Encode(input);
-  const uint32_t crc =
-      static_cast<uint32_t>(crc32(0, input.data(), static_cast<uInt>(input.size())));
-  const std::string name = "data.bin";
+struct ShrunkFile {
+  std::string name;
+  Bytes data;  // shrunk
+  uint32_t crc;
+  uint32_t size;
+};
+
+int WriteShrunkZip(const std::vector<ShrunkFile>& files, const std::string& outPath) {
   Bytes zip;
-  auto header = [&](bool central) {
+  auto header = [&](const ShrunkFile& f, bool central, uint32_t offset) {
     PutLe(zip, central ? 0x02014b50 : 0x04034b50, 4);
     if (central) PutLe(zip, 10, 2);
     PutLe(zip, 10, 2);  // version needed
     PutLe(zip, 0, 2);   // flags
     PutLe(zip, 1, 2);   // method
     PutLe(zip, 0x52A32060, 4);
-    PutLe(zip, crc, 4);
-    PutLe(zip, static_cast<uint32_t>(data.size()), 4);
-    PutLe(zip, static_cast<uint32_t>(input.size()), 4);
-    PutLe(zip, static_cast<uint32_t>(name.size()), 2);
+    PutLe(zip, f.crc, 4);
+    PutLe(zip, static_cast<uint32_t>(f.data.size()), 4);
+    PutLe(zip, f.size, 4);
+    PutLe(zip, static_cast<uint32_t>(f.name.size()), 2);
     PutLe(zip, 0, 2);
     if (central) {
       PutLe(zip, 0, 2);
       PutLe(zip, 0, 2);
       PutLe(zip, 0, 2);
       PutLe(zip, 0, 4);
-      PutLe(zip, 0, 4);
+      PutLe(zip, offset, 4);
     }
-    zip.insert(zip.end(), name.begin(), name.end());
+    zip.insert(zip.end(), f.name.begin(), f.name.end());
   };
-  header(false);
-  zip.insert(zip.end(), data.begin(), data.end());
+  std::vector<uint32_t> offsets;
+  for (const ShrunkFile& f : files) {
+    offsets.push_back(static_cast<uint32_t>(zip.size()));
+    header(f, false, 0);
+    zip.insert(zip.end(), f.data.begin(), f.data.end());
+  }
   const uint32_t centralOffset = static_cast<uint32_t>(zip.size());
-  header(true);
+  for (size_t i = 0; i < files.size(); ++i) header(files[i], true, offsets[i]);
   const uint32_t centralSize = static_cast<uint32_t>(zip.size()) - centralOffset;
   PutLe(zip, 0x06054b50, 4);
   PutLe(zip, 0, 4);
-  PutLe(zip, 1, 2);
-  PutLe(zip, 1, 2);
+  PutLe(zip, static_cast<uint32_t>(files.size()), 2);
+  PutLe(zip, static_cast<uint32_t>(files.size()), 2);
   PutLe(zip, centralSize, 4);
   PutLe(zip, centralOffset, 4);
   PutLe(zip, 0, 2);
   std::ofstream(outPath, std::ios::binary)
       .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
-  std::printf("%zu bytes shrunk to %zu\n", input.size(), data.size());
   return 0;
+}
+
+ShrunkFile Shrink(const std::string& name, const std::string& path) {
+  const Bytes input = ReadAll(path);
+  return {name, ShrinkEncoder().Encode(input),
+          static_cast<uint32_t>(crc32(0, input.data(), static_cast<uInt>(input.size()))),
+          static_cast<uint32_t>(input.size())};
+}
+
+int WriteShrunkZip(const std::string& inPath, const std::string& outPath) {
+  const ShrunkFile file = Shrink("data.bin", inPath);
+  std::printf("%u bytes shrunk to %zu\n", file.size, file.data.size());
+  return WriteShrunkZip({file}, outPath);
+}
+
+int WriteShrunkFiles(const std::string& outPath, int copies, char** paths, int count) {
+  std::vector<ShrunkFile> once;
+  for (int i = 0; i < count; ++i) once.push_back(Shrink(paths[i], paths[i]));
+  std::vector<ShrunkFile> files;
+  for (int k = 0; k < copies; ++k)
+    for (const ShrunkFile& f : once) {
+      files.push_back(f);
+      files.back().name = "c" + std::to_string(k) + "/" + f.name;
+    }
+  std::printf("%zu shrunk entries\n", files.size());
+  return WriteShrunkZip(files, outPath);
 }
 
 }  // namespace
@@ -273,6 +307,11 @@ int WriteShrunkZip(const std::string& inPath, const std::string& outPath) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "decode") == 0) return Decode(argv[2], std::atoi(argv[3]));
   if (argc == 4 && std::strcmp(argv[1], "shrink") == 0) return WriteShrunkZip(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: %s decode ARCHIVE REPEAT | shrink INPUT OUTPUT.zip\n", argv[0]);
+  if (argc >= 5 && std::strcmp(argv[1], "shrink-many") == 0)
+    return WriteShrunkFiles(argv[2], std::atoi(argv[3]), argv + 4, argc - 4);
+  std::fprintf(stderr,
+               "usage: %s decode ARCHIVE REPEAT | shrink INPUT OUTPUT.zip"
+               " | shrink-many OUTPUT.zip COPIES INPUT...\n",
+               argv[0]);
   return 2;
 }

@@ -1,16 +1,44 @@
 #include "platform/dos_time.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace velmaret {
 
 namespace {
 
-// mktime reads the time-zone rules anew on each call (every call, when TZ is not set) into the C
-// library's process-wide state; readers on several threads take turns here.
+// mktime reads the time-zone rules anew on each call (with TZ not set, a stat of /etc/localtime
+// each time) into the C library's process-wide state; readers on several threads take turns
+// here. localtime_r reads them only once, so conversions go through it after one tzset.
 std::mutex timeZoneMutex;
+std::atomic<bool> timeZoneStale{true};
+
+bool SameClock(const tm& a, const tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// mktime's answer for a local time whose zone offset is the same a day before and a day after
+// it: the time read as UTC less that offset, when the local clock then shows it. False near a
+// change of the offset (a local time that is skipped or comes twice), which mktime decides.
+bool LocalTimeAwayFromChanges(const tm& parts, time_t& result) {
+  tm asked = parts;
+  const time_t asUtc = timegm(&asked);  // also brings a day 31 of a shorter month into the next
+  if (asUtc == static_cast<time_t>(-1)) return false;
+  constexpr time_t kDay = 86400;
+  const time_t dayBefore = asUtc - kDay, dayAfter = asUtc + kDay;
+  tm before{}, after{}, shown{};
+  if (!localtime_r(&dayBefore, &before) || !localtime_r(&dayAfter, &after)) return false;
+  if (before.tm_gmtoff != after.tm_gmtoff) return false;
+  const time_t when = asUtc - before.tm_gmtoff;
+  if (!localtime_r(&when, &shown) || !SameClock(shown, asked)) return false;
+  result = when;
+  return true;
+}
 
 }  // namespace
+
+void RenewTimeZone() { timeZoneStale.store(true, std::memory_order_relaxed); }
 
 bool DosDateTimeToTime(uint32_t dosDateTime, time_t& result) {
   unsigned second = (dosDateTime & 0x1F) * 2;
@@ -29,6 +57,11 @@ bool DosDateTimeToTime(uint32_t dosDateTime, time_t& result) {
   parts.tm_mon = static_cast<int>(month) - 1;
   parts.tm_year = static_cast<int>(year) - 1900;
   parts.tm_isdst = -1;
+  if (timeZoneStale.exchange(false, std::memory_order_relaxed)) {
+    std::lock_guard lock(timeZoneMutex);
+    tzset();
+  }
+  if (LocalTimeAwayFromChanges(parts, result)) return true;
   time_t when;
   {
     std::lock_guard lock(timeZoneMutex);

@@ -97,6 +97,45 @@ TEST(DosTime, LocalTimeBothWays) {
   EXPECT_EQ(TimeToDosDateTime(0), (1u << 21) | (1u << 16));  // before 1980: 1980-01-01
 }
 
+// Every date gives what mktime gives, in zones with summer time and odd offsets, at the local
+// times a change skips or repeats and around them, and a new zone counts from the next run on.
+TEST(DosTime, TakesLocalTimeAsMktimeDoes) {
+  const char* const saved = std::getenv("TZ");
+  const std::string savedZone = saved ? saved : "";
+  auto dos = [](int y, int mo, int d, int h, int mi, int s) {
+    return (static_cast<uint32_t>(y - 1980) << 25) | (static_cast<uint32_t>(mo) << 21) |
+           (static_cast<uint32_t>(d) << 16) | (static_cast<uint32_t>(h) << 11) |
+           (static_cast<uint32_t>(mi) << 5) | static_cast<uint32_t>(s / 2);
+  };
+  const uint32_t dates[] = {
+      dos(2021, 3, 28, 1, 59, 58), dos(2021, 3, 28, 2, 30, 0),    dos(2021, 3, 28, 3, 0, 0),
+      dos(2021, 10, 31, 2, 30, 0), dos(2021, 10, 31, 3, 0, 0),    dos(2021, 10, 30, 2, 30, 0),
+      dos(2021, 4, 4, 1, 45, 0),   dos(2021, 10, 3, 2, 15, 0),    dos(2021, 2, 31, 12, 0, 0),
+      dos(1980, 1, 1, 0, 0, 0),    dos(2107, 12, 31, 23, 59, 58), dos(2038, 1, 19, 3, 14, 8)};
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "America/St_Johns", "UTC"}) {
+    setenv("TZ", zone, 1);
+    RenewTimeZone();
+    for (uint32_t d : dates) {
+      time_t ours = 0;
+      ASSERT_TRUE(DosDateTimeToTime(d, ours)) << zone << " " << std::hex << d;
+      tm parts{};
+      parts.tm_sec = static_cast<int>(d & 0x1F) * 2;
+      parts.tm_min = static_cast<int>((d >> 5) & 0x3F);
+      parts.tm_hour = static_cast<int>((d >> 11) & 0x1F);
+      parts.tm_mday = static_cast<int>((d >> 16) & 0x1F);
+      parts.tm_mon = static_cast<int>((d >> 21) & 0x0F) - 1;
+      parts.tm_year = static_cast<int>(d >> 25) + 80;
+      parts.tm_isdst = -1;
+      EXPECT_EQ(ours, mktime(&parts)) << zone << " " << std::hex << d;
+    }
+  }
+  if (saved)
+    setenv("TZ", savedZone.c_str(), 1);
+  else
+    unsetenv("TZ");
+  RenewTimeZone();
+}
+
 TEST(LargeAllocator, GivesWholeWritableBlocksAndLargeOnesOnHugePageBounds) {
   for (size_t bytes :
        {size_t{1}, size_t{4096}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{5} << 20) + 3}) {

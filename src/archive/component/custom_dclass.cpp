@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/dos_time.h"
 #include "platform/file_system.h"
 
 namespace velmaret {
@@ -69,6 +70,7 @@ void TCustomDClass::Run(TStream32* stream) {
     lastByArchive_ = 0;
     volumeCounter_ = -1;
     skipEncrypted_ = false;
+    RenewTimeZone();  // the files' dates take the time zone as it is when the run starts
     if (cpuType_ == TCpuType::cpt80486) cpuType_ = TCpuType::cptAuto;
     currentVolumeName_ = archiveFile_;
     remembered = archiveFile_;

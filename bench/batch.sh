@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # velmaret-cli jad on a collection: 10,000 real-size JARs (the 19 real suites of the shared
 # fixtures, copied into a temporary folder outside the repository), written by
-# `velmaret-cli jad -j1 DIR` and `-j0 DIR` and by a one-process Python zipfile script doing the
-# same (bench/jad_zipfile.py). Prints the median wall time and peak RSS of each, side by side, and
-# the ratios that the goals are about: -j1 and -j0 time over the script's, -j1's peak RSS.
+# `velmaret-cli jad -j1 DIR`, `-j0 DIR` and `-j0 -k DIR` and by a one-process Python zipfile
+# script doing the same (bench/jad_zipfile.py). Prints the median wall time and peak RSS of each,
+# side by side, and the ratios that the goals are about: -j1 and -j0 -k time over the script's,
+# -j1's peak RSS.
 #
 #   bench/batch.sh [RUNS] [JARS]      (default: 3 runs, 10000 JARs)
 #
-# Environment: VELMARET_CLI (default: a Release build made in build-bench), BENCH_TMP (where the
+# Environment: VELMARET_CLI (default: a Release build made in build-bench), VELMARET_BASELINE
+# (another velmaret-cli, measured beside it as "before-..."), BENCH_TMP (where the
 # JARs go: default /dev/shm when it has room, so that writing costs what a page-cache write costs
 # and no disk is measured, else $TMPDIR or /tmp), VELMARET_FIXTURES (default: ../shared/fixtures).
 set -euo pipefail
@@ -70,13 +72,19 @@ timed() {
 
 median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
-# The three take turns, run by run, so a change in the machine's load falls on all alike.
+# They take turns, run by run, so a change in the machine's load falls on all alike.
 declare -A times sizes
-names=(velmaret-j1 velmaret-j0 python-zipfile)
-commands=("$cli jad -j1 $jars" "$cli jad -j0 $jars" "python3 $root/bench/jad_zipfile.py $jars")
+names=(velmaret-j1 velmaret-j0 velmaret-j0-k python-zipfile)
+commands=("$cli jad -j1 $jars" "$cli jad -j0 $jars" "$cli jad -j0 -k $jars"
+  "python3 $root/bench/jad_zipfile.py $jars")
+baseline=${VELMARET_BASELINE:-}
+if [ -n "$baseline" ]; then
+  names+=(before-j1 before-j0-k)
+  commands+=("$baseline jad -j1 $jars" "$baseline jad -j0 -k $jars")
+fi
 echo "measuring, $runs runs each ..."
 for ((i = 0; i < runs; i++)); do
-  for k in 0 1 2; do
+  for k in "${!names[@]}"; do
     # shellcheck disable=SC2086
     read -r t m < <(timed ${commands[$k]})
     times[${names[$k]}]+="$t "
@@ -98,8 +106,10 @@ for name in "${names[@]}"; do
     'BEGIN { printf "%-16s %10.2f %10.1f %14.2f\n", n, t / 1e6, m / 1024, t / p }'
 done
 echo
-awk -v a="${wall[velmaret-j1]}" -v b="${wall[velmaret-j0]}" -v p="${wall[python-zipfile]}" \
-  -v m="${rss[velmaret-j1]}" 'BEGIN {
-    printf "jad -j1 / python: %.2f (goal <= 0.3)\n", a / p
-    printf "jad -j0 / python: %.2f (goal <= 0.1)\n", b / p
-    printf "jad -j1 peak RSS: %.1f MiB (goal <= 8 MiB)\n", m / 1024 }'
+for who in velmaret ${baseline:+before}; do
+  awk -v w="$who" -v a="${wall[$who-j1]}" -v b="${wall[$who-j0-k]}" -v p="${wall[python-zipfile]}" \
+    -v m="${rss[$who-j1]}" 'BEGIN {
+      printf "%s: jad -j1 / python: %.2f (goal <= 0.28)\n", w, a / p
+      printf "%s: jad -j0 -k / python: %.2f (goal <= 0.06)\n", w, b / p
+      printf "%s: jad -j1 peak RSS: %.1f MiB (goal <= 8 MiB over 100,000 JARs)\n", w, m / 1024 }'
+done

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # velmaret-cli extract side by side with unzip and bsdtar, on archives generated outside the
 # repository: a 100,000-entry JAR with the manifest first and one with it last (only the manifest
-# is extracted), and one entry of text, stored and deflated. For the deflated entry, zlib's raw
-# inflate of the same data is the floor, once writing the same file and once to nowhere. Then
-# velmaret-cli test against unzip -tq and 7-Zip's t on the 100,000-entry JAR and the two text
-# archives: each checks every entry without writing files. Prints the median wall time and peak
-# RSS of each, and each time and RSS relative to velmaret-cli's.
+# is extracted), all 100,000 entries of the first, and one entry of text, stored and deflated.
+# For the deflated entry, zlib's raw inflate of the same data is the floor, once writing the same
+# file and once to nowhere. Then velmaret-cli test against unzip -tq and 7-Zip's t on the
+# 100,000-entry JAR, the two text archives and 4,240 small shrunk entries (the entries of the
+# real suites of the shared fixtures, 8 times over): each checks every entry without writing
+# files. Prints the median wall time and peak RSS of each, each time and RSS relative to
+# velmaret-cli's, and the ratios the speed goals are about.
 #
 #   bench/compare.sh [RUNS] [MIB]      (default: 5 runs, 512 MiB entries)
 #
-# Environment: VELMARET_CLI (default: a Release build made in build-bench), BENCH_TMP (where the
-# archives go, default $TMPDIR or /tmp), BENCH_OUT (where files are extracted: default /dev/shm
-# when it has room, so writing costs what a page-cache write costs and no disk is measured).
+# Environment: VELMARET_CLI (default: a Release build made in build-bench), VELMARET_BASELINE
+# (another velmaret-cli, say a build of an earlier commit, measured beside it as "before"),
+# BENCH_TMP (where the archives go, default $TMPDIR or /tmp), BENCH_OUT (where files are
+# extracted: default /dev/shm when it has room, so writing costs what a page-cache write costs and
+# no disk is measured), VELMARET_FIXTURES (default: ../shared/fixtures).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
@@ -22,12 +26,14 @@ for tool in unzip bsdtar python3 cc /usr/bin/time; do
 done
 sevenz=$(command -v 7zz || command -v 7z || true)
 [ -n "$sevenz" ] || { echo "compare.sh: 7zz (or 7z) is missing" >&2; exit 2; }
-cli=${VELMARET_CLI:-}
-if [ -z "$cli" ]; then
-  bash "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
-    -DVELMARET_APP=OFF -DVELMARET_TESTS=OFF >/dev/null
-  cli=$root/build-bench/velmaret-cli
-fi
+fixtures=${VELMARET_FIXTURES:-$root/../shared/fixtures}
+suites=("$fixtures"/real-jars/*/*.jar)
+[ -f "${suites[0]}" ] || { echo "compare.sh: no JARs in $fixtures/real-jars" >&2; exit 2; }
+# The shrunk archive is written by the unshrink driver of the bench build.
+bash "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release \
+  -DVELMARET_APP=OFF -DVELMARET_TESTS=OFF -DVELMARET_BENCH=ON >/dev/null
+cli=${VELMARET_CLI:-$root/build-bench/velmaret-cli}
+baseline=${VELMARET_BASELINE:-}
 
 work=$(mktemp -d "${BENCH_TMP:-${TMPDIR:-/tmp}}/velmaret-bench-XXXXXX")
 out_root=${BENCH_OUT:-}
@@ -90,6 +96,16 @@ with open("%s/deflated.zip" % work, "rb") as f:
 PY
 rm -f "$work/text"
 
+# The entries of the real suites, shrunk, 8 times over.
+mkdir "$work/entries"
+for jar in "${suites[@]}"; do
+  unzip -qq -o -d "$work/entries/$(basename "$jar" .jar)" "$jar" 2>/dev/null || true
+done
+(cd "$work/entries" && find . -type f -size -1000k -print0 | LC_ALL=C sort -z |
+  xargs -0 "$root/build-bench/bench/byte_coded_bench" shrink-many "$work/shrunk-small.zip" 8 \
+    >/dev/null)
+rm -rf "$work/entries"
+
 # zlib's raw inflate of a file with large buffers, to nowhere or written to OUTPUT with one write
 # per 256 KiB (what an extractor cannot avoid): the floors for the deflated case.
 cat >"$work/inflate.c" <<'C'
@@ -150,10 +166,15 @@ median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 # The tools of one case take turns, run by run, so a change in the machine's load between runs
 # falls on all of them alike.
 declare -A wall rss
-# compare CASE TOOL "COMMAND..." [TOOL "COMMAND..."]...  (commands are word-split)
+# compare CASE TOOL "COMMAND..." [TOOL "COMMAND..."]...  (commands are word-split; the first is
+# velmaret-cli's, which the baseline, when given, runs too)
 compare() {
   local case=$1
   shift
+  if [ -n "$baseline" ]; then
+    local first=$2
+    set -- "$@" before "$baseline${first#"$cli"}"
+  fi
   declare -A times sizes
   local i j a b
   for ((i = 0; i < runs; i++)); do
@@ -177,6 +198,7 @@ report() {
   local case=$1
   shift
   local base_t=${wall[$case/velmaret]} base_m=${rss[$case/velmaret]} tool
+  [ -z "$baseline" ] || set -- "$1" before "${@:2}"
   for tool in "$@"; do
     local key=$case/$tool
     awk -v c="$case" -v tool="$tool" -v t="${wall[$key]}" -v m="${rss[$key]}" \
@@ -195,6 +217,10 @@ for where in first last; do
     unzip "unzip -o -q $jar META-INF/MANIFEST.MF -d $out/x" \
     bsdtar "bsdtar -xf $jar -C $out/x META-INF/MANIFEST.MF"
 done
+compare extract-all \
+  velmaret "$cli extract -d $out/x $a/manifest-first.jar" \
+  unzip "unzip -o -q $a/manifest-first.jar -d $out/x" \
+  bsdtar "bsdtar -xf $a/manifest-first.jar -C $out/x"
 compare stored \
   velmaret "$cli extract -d $out/x $a/stored.zip" \
   unzip "unzip -o -q $a/stored.zip -d $out/x" \
@@ -205,7 +231,7 @@ compare deflated \
   bsdtar "bsdtar -xf $a/deflated.zip -C $out/x" \
   zlib-to-file "$work/zlib-inflate $a/raw.deflate $out/x/text.txt" \
   zlib-alone "$work/zlib-inflate $a/raw.deflate"
-for name in manifest-first stored deflated; do
+for name in manifest-first stored deflated shrunk-small; do
   archive=$a/$name.zip
   [ -f "$archive" ] || archive=$a/$name.jar
   compare "test-$name" \
@@ -217,19 +243,38 @@ echo
 echo "velmaret-cli extract vs unzip $(unzip -v | head -1 | awk '{print $2}') and $(bsdtar --version | head -1);"
 echo "velmaret-cli test vs unzip -tq and $("$sevenz" | grep -m1 7-Zip | cut -d: -f1)"
 echo "100,000-entry JARs: $(du -k "$a/manifest-first.jar" | cut -f1) KiB; text entry: $mib MiB," \
-  "deflated to $(($(stat -c %s "$a/raw.deflate") / 1048576)) MiB; median of $runs runs"
+  "deflated to $(($(stat -c %s "$a/raw.deflate") / 1048576)) MiB; shrunk-small:" \
+  "$(unzip -Z1 "$a/shrunk-small.zip" | wc -l) entries, $(du -k "$a/shrunk-small.zip" | cut -f1) KiB;" \
+  "median of $runs runs"
 echo
 printf "%-20s %-14s %12s %11s %10s %10s\n" case tool "wall ms" "RSS MiB" "time/ours" "RSS/ours"
 report manifest-first velmaret unzip bsdtar
 report manifest-last velmaret unzip bsdtar
+report extract-all velmaret unzip bsdtar
 report stored velmaret unzip bsdtar
 report deflated velmaret unzip bsdtar zlib-to-file zlib-alone
 report test-manifest-first velmaret unzip 7z
 report test-stored velmaret unzip 7z
 report test-deflated velmaret unzip 7z
+report test-shrunk-small velmaret unzip 7z
 echo
 awk -v s="${wall[stored/velmaret]}" -v d="${wall[deflated/velmaret]}" \
   -v zf="${wall[deflated/zlib-to-file]}" -v z="${wall[deflated/zlib-alone]}" -v mib="$mib" 'BEGIN {
     printf "velmaret throughput: stored %.0f MiB/s, deflated %.0f MiB/s", mib / (s / 1e6), mib / (d / 1e6)
     printf " (zlib writing the file %.0f MiB/s, zlib alone %.0f MiB/s)\n", mib / (zf / 1e6), mib / (z / 1e6)
     printf "deflated: velmaret / zlib writing the file = %.2f, velmaret / zlib alone = %.2f\n", d / zf, d / z }'
+echo
+ratio() { awk -v a="${wall[$1]}" -v b="${wall[$2]}" -v g="$3" -v n="$4" \
+  'BEGIN { printf "%-44s %5.2f  (goal <= %s)\n", n, a / b, g }'; }
+echo "goals (time over the other tool's):"
+ratio deflated/velmaret deflated/bsdtar 0.6 "extract, deflated entry / bsdtar"
+ratio test-deflated/velmaret test-deflated/unzip 0.3 "test, deflated entry / unzip -tq"
+ratio extract-all/velmaret extract-all/bsdtar 0.65 "extract, 100,000 small entries / bsdtar"
+ratio test-shrunk-small/velmaret test-shrunk-small/7z 0.8 "test, small shrunk entries / 7z t"
+if [ -n "$baseline" ]; then
+  echo "before (VELMARET_BASELINE) on the same cases:"
+  ratio deflated/before deflated/bsdtar 0.6 "extract, deflated entry / bsdtar"
+  ratio test-deflated/before test-deflated/unzip 0.3 "test, deflated entry / unzip -tq"
+  ratio extract-all/before extract-all/bsdtar 0.65 "extract, 100,000 small entries / bsdtar"
+  ratio test-shrunk-small/before test-shrunk-small/7z 0.8 "test, small shrunk entries / 7z t"
+fi

@@ -14,10 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 bash "$root/scripts/build.sh" "$work/build" -DCMAKE_BUILD_TYPE=Release -DVELMARET_APP=OFF \
-  -DVELMARET_TESTS=OFF >/dev/null
-driver="$work/byte_coded_bench"
-c++ -O2 -std=c++20 -I"$root/src" "$root/bench/byte_coded_bench.cpp" \
-  "$work/build/libvelmaret_archive.a" "$work/build/libvelmaret_platform.a" -lz -o "$driver"
+  -DVELMARET_TESTS=OFF -DVELMARET_BENCH=ON >/dev/null
+driver="$work/build/bench/byte_coded_bench"
 
 unzip -p "$legacy/big_shrink.zip" >"$work/journal.txt"
 for _ in $(seq 64); do cat "$work/journal.txt"; done >"$work/journal64.txt"

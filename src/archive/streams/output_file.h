@@ -6,10 +6,10 @@
 namespace velmaret {
 
 // An entry's output file: a handle stream that owns its handle and can tell whether closing it
-// succeeded.
+// succeeded. The file was just created, or emptied: it starts at 0 without asking the handle.
 class TOutputFile : public THandleStream32 {
  public:
-  explicit TOutputFile(int handle) : THandleStream32(handle) {}
+  explicit TOutputFile(int handle) : THandleStream32(handle, 0, -1) {}
   ~TOutputFile() override {
     if (handle_ >= 0) FileClose(handle_);
     handle_ = -1;

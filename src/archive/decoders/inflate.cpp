@@ -22,6 +22,9 @@ namespace {
 constexpr int64_t kInputPiece = TDecompressStream::kInputBufferSize;
 constexpr int64_t kChunk = kInflateChunk;
 constexpr int64_t kStep = 32768;
+// ISA-L's tables for a block cost more to build than zlib's, which small entries do not earn
+// back: below about 8 KiB of output zlib alone is as fast or faster.
+constexpr int64_t kFastFrom = 8192;
 
 // ISA-L decodes the entries; the test build can leave every entry to zlib alone
 // (VELMARET_INFLATE=zlib), so that both roads can be compared.
@@ -189,11 +192,11 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   if (!inflater) inflater = (own = std::make_unique<TInflater>()).get();
   TChunkOutput chunks(host, out, uncompressedSize);
 
-  // The fast road first, for an entry whose CRC is known to tell a clean end; zlib takes over
-  // from the start of the data where it did not end cleanly.
+  // The fast road first, for an entry large enough and whose CRC is known to tell a clean end;
+  // zlib takes over from the start of the data where it did not end cleanly.
   const uint32_t startCrc = host.Counters().RunningCrc32;
   TFastRest fast;
-  if (expectedCrc && windowBits == -15 && uncompressedSize > 0 && FastInflateOn()) {
+  if (expectedCrc && windowBits == -15 && uncompressedSize >= kFastFrom && FastInflateOn()) {
     const int64_t start = archive.Position();
     fast = FastInflate(chunks, host, archive, entry, *expectedCrc, *inflater);
     if (fast.done) return;

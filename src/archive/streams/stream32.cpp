@@ -129,10 +129,21 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
     block = std::move(*reused);
     blocks_.erase(reused);
   }
-  // The rest of a file whose size is known is read as one block when it is at most twice a
-  // block: a small archive is read whole, with one read.
+  // Reads announced with ExpectRead take what was announced. Otherwise the rest of a file whose
+  // size is known is read as one block when it is at most twice a block: a small archive is read
+  // whole, with one read. A larger one is first looked at in its first 32 KiB, as its end is in
+  // its last: what detection and the directory need, with the few entries of a JAR's manifest
+  // read on their own.
   int64_t want = kReadAhead;
-  if (knownSize_ >= 0 && knownSize_ - position_ <= 2 * kReadAhead) want = knownSize_ - position_;
+  if (expectedEnd_ > position_) {
+    want = std::max(expectedEnd_ - position_, rest);
+  } else if (knownSize_ >= 0) {
+    if (position_ == 0 && knownSize_ > 2 * kHead)
+      want = kHead;
+    else if (knownSize_ - position_ <= 2 * kReadAhead)
+      want = knownSize_ - position_;
+  }
+  if (knownSize_ >= 0) want = std::min(want, std::max<int64_t>(knownSize_ - position_, 0));
   block.start = position_;
   block.bytes.resize(static_cast<size_t>(want));
   block.bytes.resize(static_cast<size_t>(FileRead(handle_, block.bytes.data(), want, position_)));

@@ -92,7 +92,8 @@ struct TReadBlock {
 };
 
 // A stream over a file descriptor. Small reads are served from read-ahead blocks of 64 KiB (the
-// last four read; the rest of a file of known size, when it is at most 128 KiB, as one block), so
+// last four read; the rest of a file of known size, when it is at most 128 KiB, as one block, but
+// only the first 32 KiB of a file larger than 64 KiB when reading starts at its beginning), so
 // walking many small records, or going back to the start of a file after its end, costs one
 // system call per block, not one per record. The stream starts at the handle's current offset;
 // from then on it reads and writes at its own position, so the handle's offset is left where it
@@ -118,6 +119,9 @@ class THandleStream32 : public TStream32 {
   // unchanged, so that what one stream read the next need not read again.
   std::vector<TReadBlock> TakeReadBlocks();
   void AdoptReadBlocks(std::vector<TReadBlock> blocks);
+  // Reads of the handle from position on, up to position + count, take what is left of that span
+  // and no more (the caller knows it needs just those bytes), instead of a read-ahead block.
+  void ExpectRead(int64_t position, int64_t count) { expectedEnd_ = position + count; }
 
  protected:
   // A handle known to stand at position; knownSize is the file's size when the stream treats the
@@ -133,9 +137,11 @@ class THandleStream32 : public TStream32 {
 
  private:
   static constexpr int64_t kReadAhead = 65536;
+  static constexpr int64_t kHead = 32768;
   static constexpr size_t kMaxBlocks = 4;
   const TReadBlock* BlockAt(int64_t pos);
   std::vector<TReadBlock> blocks_;  // oldest first
+  int64_t expectedEnd_ = 0;         // see ExpectRead
   size_t lastBlock_ = 0;            // the block the last read was served from, when still there
   int64_t knownSize_ = -1;
 };

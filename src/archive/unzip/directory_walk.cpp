@@ -155,6 +155,10 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   // checks go to the stream itself.
   TDirectoryWindow directory(stream);
   const bool multiVolume = IsMultiVolume(arcType_);
+  THandleStream32* const fewSelected =
+      selection_.RulesOutByLast(fileSpec_, recurseDirs_, excludeSpec_)
+          ? dynamic_cast<THandleStream32*>(&stream)
+          : nullptr;
   TCentralHeader& central = dir_.CentralHeader;
   // The 46 bytes at pos into the central-header buffer, cleared first.
   auto readCentral = [&](int64_t pos) {
@@ -254,6 +258,14 @@ int TUnZip::ReadDirectory(TStream32& stream) {
           selection_.ListsMayHaveChanged();  // the OnError handler may have set them
           good = false;
         } else if (!multiVolume) {
+          // File specs that select names one by one (a JAR's manifest) select few entries:
+          // each is read on its own, its local header, name, extra field and data, with room
+          // for a local extra field longer than the directory's, not the blocks around it.
+          if (fewSelected)
+            fewSelected->ExpectRead(
+                static_cast<int64_t>(record.LocalHeaderOffset),
+                static_cast<int64_t>(TLocalHeader::kSize + nameLength + extraLength + 64 +
+                                     std::min<uint64_t>(record.CompressedSize, 1 << 20)));
           good = ReadLocalHeader(stream, static_cast<int64_t>(record.LocalHeaderOffset),
                                  dir_.LocalHeader);
           if (!good && index == 0) {

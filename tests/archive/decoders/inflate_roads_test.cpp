@@ -112,7 +112,7 @@ Outcome Decode(const Entry& e, const Output& o, bool zlibOnly, TInflater& inflat
 // Whole entries as an archiver writes them, at the sizes where chunks begin and end.
 std::vector<Entry> SoundEntries() {
   std::vector<Entry> entries;
-  const size_t sizes[] = {1, 4000, 32768, kInflateChunk, kInflateChunk + 1, 700001};
+  const size_t sizes[] = {1, 8192, 32768, kInflateChunk, kInflateChunk + 1, 700001};
   uint32_t seed = 1;
   for (size_t size : sizes) {
     for (int level : {0, 1, 6, 9}) {
@@ -156,22 +156,28 @@ std::vector<Entry> DamagedEntries() {
       add("bit flipped at " + std::to_string(at), d);
     }
   }
-  // Bytes that are no deflate data, and data whose Huffman code leaves codes unused: zlib
-  // refuses it, ISA-L decodes it.
+  // Bytes that are no deflate data, alone and after a stored block of 9,000 bytes; and data whose
+  // Huffman code leaves codes unused, which zlib refuses and ISA-L decodes.
+  Bytes stored = {0x00, 0x28, 0x23, 0xd7, 0xdc};  // not the last block; 9,000 bytes
+  const Bytes words = Words(9000, 99);
+  stored.insert(stored.end(), words.begin(), words.end());
   for (int i = 0; i < 40; ++i) {
     Entry r;
     r.name = "random bytes " + std::to_string(i);
-    r.data.resize(1 + rng() % 300);
-    for (uint8_t& b : r.data) b = static_cast<uint8_t>(rng());
-    r.size = rng() % 2000;
+    if (i % 2) r.data = stored;
+    const size_t n = 1 + rng() % 300;
+    for (size_t k = 0; k < n; ++k) r.data.push_back(static_cast<uint8_t>(rng()));
+    r.size = 8192 + rng() % 9000;
     r.crc = rng();
     entries.push_back(r);
   }
-  const Bytes incomplete = {0x05, 0xc1, 0x01, 0x06, 0x00, 0x40, 0x10, 0x02, 0xc0, 0x88, 0x56, 0x27,
-                            0xa2, 0xff, 0x3f, 0xf6, 0x64, 0x40, 0x39, 0x1d, 0x28, 0xa7, 0x03, 0xe5,
-                            0x74, 0xa0, 0x9c, 0x0e, 0x94, 0xd3, 0x81, 0x72, 0x3a, 0x50, 0x4e, 0x07,
-                            0xca, 0xe9, 0xc0, 0x7b, 0xe9, 0x40, 0x39, 0x1d, 0xa8, 0xa7, 0x1f};
-  entries.push_back({"incomplete code", incomplete, 76, -1, 0x12345678});
+  Bytes incomplete = stored;
+  incomplete.insert(incomplete.end(),
+                    {0x05, 0xc1, 0x01, 0x06, 0x00, 0x40, 0x10, 0x02, 0xc0, 0x88, 0x56, 0x27,
+                     0xa2, 0xff, 0x3f, 0xf6, 0x64, 0x40, 0x39, 0x1d, 0x28, 0xa7, 0x03, 0xe5,
+                     0x74, 0xa0, 0x9c, 0x0e, 0x94, 0xd3, 0x81, 0x72, 0x3a, 0x50, 0x4e, 0x07,
+                     0xca, 0xe9, 0xc0, 0x7b, 0xe9, 0x40, 0x39, 0x1d, 0xa8, 0xa7, 0x1f});
+  entries.push_back({"incomplete code", incomplete, 9076, -1, 0x12345678});
   return entries;
 }
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "archive/streams/stream32.h"
 #include "platform/file_system.h"
@@ -89,6 +91,50 @@ TEST(FileStreamTest, ReadAheadServesSmallReadsAndSeeks) {
   EXPECT_EQ(big[99999], data[100004]);
 }
 
+// What each read takes from the file, seen in the blocks the stream kept: a small file whole, a
+// larger one's first 32 KiB on their own, and an announced span alone.
+TEST(FileStreamTest, ReadsTakeWhatTheFileAndTheCallerCallFor) {
+  TempDir dir;
+  struct Case {
+    const char* label;
+    int64_t size;
+    int64_t expectAt, expectCount;  // ExpectRead, unless expectCount is 0
+    std::vector<std::pair<int64_t, int64_t>> reads;
+    std::vector<std::pair<int64_t, int64_t>> blocks;  // start and size
+  };
+  const Case cases[] = {
+      {"a file of 64 KiB, whole", 65536, 0, 0, {{0, 10}, {65000, 30}}, {{0, 65536}}},
+      {"a larger one, its first 32 KiB", 100000, 0, 0, {{0, 10}}, {{0, 32768}}},
+      {"then the rest, when at most 128 KiB",
+       100000,
+       0,
+       0,
+       {{0, 10}, {40000, 10}},
+       {{0, 32768}, {40000, 60000}}},
+      {"an announced span alone", 100000, 50000, 300, {{50000, 30}, {50030, 270}}, {{50000, 300}}},
+      {"and after it, read-ahead again, in the same buffer",
+       300000,
+       50000,
+       300,
+       {{50000, 30}, {50300, 10}},
+       {{50300, 65536}}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "f";
+    test::WriteFile(path, test::Bytes(static_cast<size_t>(c.size), 'x'));
+    TFileStream32 stream(path, fmOpenRead);
+    if (c.expectCount > 0) stream.ExpectRead(c.expectAt, c.expectCount);
+    for (const auto& [at, count] : c.reads) {
+      std::string bytes(static_cast<size_t>(count), '\0');
+      EXPECT_EQ(ReadAt(stream, at, bytes.data(), count), count) << c.label;
+    }
+    std::vector<std::pair<int64_t, int64_t>> blocks;
+    for (const TReadBlock& b : stream.TakeReadBlocks())
+      blocks.emplace_back(b.start, static_cast<int64_t>(b.bytes.size()));
+    EXPECT_EQ(blocks, c.blocks) << c.label;
+  }
+}
+
 TEST(FileStreamTest, ReadOnlyFileIsReadAsItWasWhenOpened) {
   TempDir dir;
   test::WriteFile(dir / "f", test::Bytes(100, 'a'));
@@ -149,7 +195,7 @@ TEST(FileStreamTest, AFileReadBeforeIsOpenedOnlyWhenItsBlocksDoNotDo) {
   auto readBefore = [&](TFileIdentity& identity) {
     TFileStream32 first(path, fmOpenRead);
     char buf[10];
-    EXPECT_EQ(first.Read(buf, 10), 10);  // one block of 64 KiB from the start
+    EXPECT_EQ(first.Read(buf, 10), 10);  // the first 32 KiB, as one block
     identity = first.Identity();
     return first.TakeReadBlocks();
   };
@@ -166,7 +212,7 @@ TEST(FileStreamTest, AFileReadBeforeIsOpenedOnlyWhenItsBlocksDoNotDo) {
     EXPECT_TRUE(stream.Opened());
     ASSERT_EQ(::rename((dir / "other").c_str(), path.c_str()), 0);
     EXPECT_EQ(stream.Size(), 200000);
-    EXPECT_EQ(text(stream, 65530, 10), "oooooo");
+    EXPECT_EQ(text(stream, 32762, 10), "oooooo");
     EXPECT_EQ(text(stream, 100000, 4), "");
     EXPECT_EQ(stream.Handle(), -1);
   }

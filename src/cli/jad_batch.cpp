@@ -17,14 +17,17 @@ namespace {
 // The messages of the JAR that this thread prepares, or null.
 thread_local std::vector<std::string>* tMessages = nullptr;
 
-TJadResult PrepareOne(TUnJar& unJar, const std::string& jar) {
+TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, bool commit) {
   TJadResult result;
   tMessages = &result.messages;
   try {
     result.pending.emplace(PrepareJad(unJar, jar));
+    if (commit) result.pending->Commit();
   } catch (const Exception& e) {
+    result.pending.reset();
     result.error = ErrorBoxText(e.Message());
   } catch (const std::exception& e) {
+    result.pending.reset();
     result.error = ErrorBoxText(e.what());
   }
   tMessages = nullptr;
@@ -39,7 +42,7 @@ constexpr size_t kAheadPerWorker = 4;
 // costs as much again. So the calling thread is woken only for the result it waits for, and
 // workers that found the window full only once half of it is free again.
 void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
-                       const std::function<bool(size_t, TJadResult&)>& take) {
+                       const std::function<bool(size_t, TJadResult&)>& take, bool commitAhead) {
   const size_t window = jobs * kAheadPerWorker;
   std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
   std::mutex mutex;
@@ -65,7 +68,7 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
         if (stop || next >= jars.size()) return;
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars[i]);
+      TJadResult result = PrepareOne(unJar, jars[i], commitAhead);
       bool awaited;
       {
         std::lock_guard lock(mutex);
@@ -108,12 +111,12 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
 }  // namespace
 
 void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
-                 const std::function<bool(size_t, TJadResult&)>& take) {
+                 const std::function<bool(size_t, TJadResult&)>& take, bool commitAhead) {
   if (jobs > jars.size()) jobs = jars.size();
-  if (jobs > 1) return PrepareInParallel(jars, jobs, take);
+  if (jobs > 1) return PrepareInParallel(jars, jobs, take, commitAhead);
   TUnJar unJar1(nullptr);
   for (size_t i = 0; i < jars.size(); ++i) {
-    TJadResult result = PrepareOne(unJar1, jars[i]);
+    TJadResult result = PrepareOne(unJar1, jars[i], commitAhead);
     if (!take(i, result)) return;
   }
 }

@@ -198,5 +198,41 @@ TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
   }
 }
 
+// A descriptor that cannot be put in place (a folder in its way) fails its JAR where it stands:
+// with -k each job puts its own descriptors in place and the others are all written; without,
+// nothing after it is.
+TEST(JadCommand, AFailedCommitFailsItsJarInItsPlace) {
+  TempDir dir;
+  const test::Bytes good = test::ZipBuilder().Add("META-INF/MANIFEST.MF", "A: 1\n").Build();
+  RunCommand("mkdir -p " + ShellQuote(dir / "d/b.jad"));
+  for (const char* name : {"a", "b", "c", "e"})
+    test::WriteFile(dir / ("d/" + std::string(name) + ".jar"), good);
+  const std::string failure = "velmaret-cli: d/b.jar: I/O error 21.\n";
+  struct Row {
+    std::string args, out, err;
+    std::vector<std::string> written;
+  } rows[] = {
+      {"jad -k -j3 d 2>&1",
+       "d/a.jad\n" + failure + "d/c.jad\nd/e.jad\n3 written, 1 failed\n",
+       "",
+       {"a.jad", "c.jad", "e.jad"}},
+      {"jad -j3 d", "d/a.jad\n", failure, {"a.jad"}},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Row& row : rows) {
+      RunCommand("rm -f " + ShellQuote(dir / "d") + "/*.jad");
+      CommandResult run =
+          RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " " + row.args);
+      EXPECT_EQ(run.out, row.out) << row.args;
+      EXPECT_EQ(run.err, row.err) << row.args;
+      EXPECT_EQ(run.exitCode, 1) << row.args;
+      std::vector<std::string> expected = {"a.jar", "b.jad/", "b.jar", "c.jar", "e.jar"};
+      expected.insert(expected.end(), row.written.begin(), row.written.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(test::ListFiles(dir / "d"), expected) << row.args;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velmaret

@@ -41,7 +41,7 @@ constexpr size_t kAheadPerWorker = 4;
 // Handing a result over costs the calling thread little more than its commit; waking a thread
 // costs as much again. So the calling thread is woken only for the result it waits for, and
 // workers that found the window full only once half of it is free again.
-void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
+void PrepareInParallel(const TJarList& jars, size_t jobs,
                        const std::function<bool(size_t, TJadResult&)>& take, bool commitAhead) {
   const size_t window = jobs * kAheadPerWorker;
   std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
@@ -68,7 +68,7 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
         if (stop || next >= jars.size()) return;
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars[i], commitAhead);
+      TJadResult result = PrepareOne(unJar, jars.Path(i), commitAhead);
       bool awaited;
       {
         std::lock_guard lock(mutex);
@@ -110,13 +110,13 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
 
 }  // namespace
 
-void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
+void PrepareJads(const TJarList& jars, size_t jobs,
                  const std::function<bool(size_t, TJadResult&)>& take, bool commitAhead) {
   if (jobs > jars.size()) jobs = jars.size();
   if (jobs > 1) return PrepareInParallel(jars, jobs, take, commitAhead);
   TUnJar unJar1(nullptr);
   for (size_t i = 0; i < jars.size(); ++i) {
-    TJadResult result = PrepareOne(unJar1, jars[i], commitAhead);
+    TJadResult result = PrepareOne(unJar1, jars.Path(i), commitAhead);
     if (!take(i, result)) return;
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptor/jar_list.h"
 #include "descriptor/pending_jad.h"
 
 namespace velmaret::cli {
@@ -24,7 +25,7 @@ struct TJadResult {
 // ahead are dropped, which removes their files. With commitAhead each worker also puts its
 // descriptors in place as it prepares them (a failed commit is the result's error), for runs in
 // which one JAR's failure does not hold back the others.
-void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
+void PrepareJads(const TJarList& jars, size_t jobs,
                  const std::function<bool(size_t index, TJadResult& result)>& take,
                  bool commitAhead = false);
 

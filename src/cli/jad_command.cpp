@@ -100,8 +100,8 @@ int RunJadCommand(const std::vector<std::string>& args) {
     progress.Print("velmaret-cli: " + path + ": " + text);
     ++failed;
   };
-  const std::vector<std::string> jars =
-      CollectJars(options.paths, false, [&](const std::string& folder, int error) {
+  const TJarList jars =
+      CollectJarList(options.paths, false, [&](const std::string& folder, int error) {
         fail(folder, ErrorBoxText(InOutErrorOf(error, folder).message));
       });
 
@@ -114,7 +114,7 @@ int RunJadCommand(const std::vector<std::string>& args) {
     PrepareJads(
         jars, options.jobs,
         [&](size_t index, TJadResult& result) {
-          const std::string& jar = jars[index];
+          const std::string jar = jars.Path(index);
           for (const std::string& text : result.messages)
             progress.Print("velmaret-cli: " + jar + ": " + text);
           try {

@@ -17,48 +17,66 @@ bool IsJarName(const std::string& path) {
 
 namespace {
 
-// Adds the JARs of one folder and its subfolders, unsorted.
-void WalkFolder(const std::string& folder, std::vector<std::string>& jars,
-                const TUnreadableFolder& onUnreadable) {
+// Adds the JARs of one folder and its subfolders in byte order of their paths. Each folder's
+// entries are taken in the order of their names, a subfolder's name with the "/" that follows it
+// in its files' paths: so the walk meets the paths in their own byte order.
+void WalkFolder(const std::string& folder, TJarList& jars, const TUnreadableFolder& onUnreadable) {
   std::vector<TFolderEntry> entries;
   if (!ListFolder(folder, entries)) {
     if (onUnreadable) onUnreadable(folder, errno);
     return;
   }
-  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
-  for (const TFolderEntry& e : entries) {
-    std::string path = prefix + e.name;
+  std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  auto key = [](const TFolderEntry& e) {
+    return e.kind == TEntryKind::Folder ? e.name + "/" : e.name;
+  };
+  std::vector<std::pair<std::string, size_t>> order;
+  order.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TFolderEntry& e = entries[i];
+    if (e.kind == TEntryKind::Folder || (e.kind != TEntryKind::Other && IsJarName(e.name)))
+      order.emplace_back(key(e), i);
+  }
+  std::sort(order.begin(), order.end());
+  uint32_t here = UINT32_MAX;  // the folder's number in jars, once it has a JAR
+  for (const auto& [name, i] : order) {
+    const TFolderEntry& e = entries[i];
     switch (e.kind) {
       case TEntryKind::Folder:
-        WalkFolder(path, jars, onUnreadable);
-        break;
-      case TEntryKind::File:
-        if (IsJarName(e.name)) jars.push_back(std::move(path));
-        break;
+        WalkFolder(prefix + e.name, jars, onUnreadable);
+        continue;
       case TEntryKind::Link:
         // A link to a file counts as that file; a link to a folder is not followed.
-        if (IsJarName(e.name) && IsRegularFile(path)) jars.push_back(std::move(path));
+        if (!IsRegularFile(prefix + e.name)) continue;
         break;
-      case TEntryKind::Other:
+      default:
         break;
     }
+    if (here == UINT32_MAX) here = jars.AddFolder(prefix);
+    jars.AddInFolder(here, e.name);
   }
 }
 
 }  // namespace
 
+TJarList CollectJarList(const std::vector<std::string>& paths, bool onlyJarNames,
+                        const TUnreadableFolder& onUnreadable) {
+  TJarList jars;
+  for (const std::string& path : paths) {
+    if (!path.empty() && DirectoryExists(path))
+      WalkFolder(path, jars, onUnreadable);
+    else if (!onlyJarNames || IsJarName(path))
+      jars.Add(path);
+  }
+  return jars;
+}
+
 std::vector<std::string> CollectJars(const std::vector<std::string>& paths, bool onlyJarNames,
                                      const TUnreadableFolder& onUnreadable) {
+  const TJarList list = CollectJarList(paths, onlyJarNames, onUnreadable);
   std::vector<std::string> jars;
-  for (const std::string& path : paths) {
-    if (!path.empty() && DirectoryExists(path)) {
-      size_t first = jars.size();
-      WalkFolder(path, jars, onUnreadable);
-      std::sort(jars.begin() + static_cast<std::ptrdiff_t>(first), jars.end());
-    } else if (!onlyJarNames || IsJarName(path)) {
-      jars.push_back(path);
-    }
-  }
+  jars.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) jars.push_back(list.Path(i));
   return jars;
 }
 

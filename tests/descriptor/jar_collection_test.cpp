@@ -39,6 +39,23 @@ TEST(JarCollection, FoldersStandForTheirJarsInByteOrderAndOtherPathsForThemselve
             (std::vector<std::string>{dir / "x.JAR", dir / "named/d.jar"}));
 }
 
+// A folder's name sorts with the "/" after it: a.b/ comes before a.jar, a/ after it and before
+// ab.jar, as their paths do. The compact list holds the same paths.
+TEST(JarCollection, SubfoldersTakeThePlaceOfTheirPaths) {
+  TempDir dir;
+  for (const char* folder : {"lib", "lib/a", "lib/a.b", "lib/a/z"})
+    ::mkdir((dir / folder).c_str(), 0755);
+  const std::vector<std::string> expected = {
+      dir / "lib/a-c.jar",   dir / "lib/a.b/x.jar", dir / "lib/a.jar", dir / "lib/a/y.jar",
+      dir / "lib/a/z/w.jar", dir / "lib/a0.jar",    dir / "lib/ab.jar"};
+  for (auto it = expected.rbegin(); it != expected.rend(); ++it) WriteFile(*it, "j");
+  EXPECT_EQ(CollectJars({dir / "lib"}, false), expected);
+  const TJarList list = CollectJarList({dir / "lib", dir / "z.jar"}, false);
+  ASSERT_EQ(list.size(), expected.size() + 1);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(list.Path(i), expected[i]);
+  EXPECT_EQ(list.Path(expected.size()), dir / "z.jar");
+}
+
 TEST(JarCollection, AnUnreadableFolderIsReportedAndTheRestCollected) {
   TempDir dir;
   ::mkdir((dir / "locked").c_str(), 0755);

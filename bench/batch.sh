@@ -8,6 +8,10 @@
 #
 #   bench/batch.sh [RUNS] [JARS]      (default: 3 runs, 10000 JARs)
 #
+# Then the peak RSS of jad -j1 over RSS_JARS (default 100,000; 0 leaves it out) JARs: hard links
+# to one real JAR under the 19 suites' names in folders of 19, so they take no room but their
+# descriptors'.
+#
 # Environment: VELMARET_CLI (default: a Release build made in build-bench), VELMARET_BASELINE
 # (another velmaret-cli, measured beside it as "before-..."), BENCH_TMP (where the
 # JARs go: default /dev/shm when it has room, so that writing costs what a page-cache write costs
@@ -113,3 +117,30 @@ for who in velmaret ${baseline:+before}; do
       printf "%s: jad -j0 -k / python: %.2f (goal <= 0.06)\n", w, b / p
       printf "%s: jad -j1 peak RSS: %.1f MiB (goal <= 8 MiB over 100,000 JARs)\n", w, m / 1024 }'
 done
+
+rss_jars=${RSS_JARS:-100000}
+if [ "$rss_jars" -gt 0 ]; then
+  links=$work/links
+  mkdir -p "$links"
+  cp "${suites[0]}" "$work/seed.jar"
+  echo
+  echo "making $rss_jars hard links for the peak RSS ..."
+  python3 - "$work/seed.jar" "$links" "$rss_jars" "${suites[@]}" <<'PY'
+import os, sys
+seed, links, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+names = [os.path.basename(p) for p in sys.argv[4:]]
+for i in range(count):
+    folder = os.path.join(links, "set%05d" % (i // len(names)))
+    if i % len(names) == 0:
+        os.mkdir(folder)
+    os.link(seed, os.path.join(folder, names[i % len(names)]))
+PY
+  for who in velmaret ${baseline:+before}; do
+    tool=$cli
+    [ "$who" = velmaret ] || tool=$baseline
+    find "$links" -name '*.jad' -delete
+    /usr/bin/time -f "%M" -o "$work/time" "$tool" jad -j1 "$links" >/dev/null
+    awk -v w="$who" -v m="$(cat "$work/time")" -v n="$rss_jars" \
+      'BEGIN { printf "%s: jad -j1 over %d JARs, peak RSS %.1f MiB (goal <= 8 MiB)\n", w, n, m / 1024 }'
+  done
+fi

@@ -10,6 +10,7 @@
 
 #include "archive/decoders/inflate.h"
 #include "archive/decoders/inflater.h"
+#include "archive/decoders/isal_inflater.h"
 #include "support/fake_decode_host.h"
 #include "support/test_support.h"
 
@@ -188,6 +189,31 @@ void ExpectSameOutcomes(const std::vector<Entry>& entries, const Output& output)
     Outcome zlib = Decode(e, output, true, zlibInflater);
     EXPECT_EQ(fast, zlib) << e.name;
   }
+}
+
+// The one entry whose outcome is not zlib's: data that zlib refuses (a Huffman code that leaves
+// codes unused) and that ISA-L decodes to bytes with the CRC the entry records. It also shows
+// that VELMARET_INFLATE=zlib leaves the entry to zlib.
+TEST(InflateRoadsTest, DataZlibRefusesIsIsaLsWhenItsBytesHaveTheRecordedCrc) {
+  Entry e = DamagedEntries().back();
+  ASSERT_EQ(e.name, "incomplete code");
+  TMemoryStream32 source(e.data);
+  TInflater inflater;
+  TIsalInflater& isal = inflater.Fast();
+  isal.Start(source, inflater.Input(), TInflater::kInputBufferSize,
+             static_cast<int64_t>(e.data.size()));
+  Bytes decoded(e.size + 1);
+  decoded.resize(
+      static_cast<size_t>(isal.Produce(decoded.data(), static_cast<int64_t>(decoded.size()))));
+  ASSERT_TRUE(isal.Finished());
+  ASSERT_EQ(decoded.size(), e.size);
+  e.crc = test::Crc32Of(decoded);
+
+  const Outcome fast = Decode(e, {}, false, inflater);
+  const Outcome zlib = Decode(e, {}, true, inflater);
+  EXPECT_EQ(fast.bytes, decoded);
+  EXPECT_EQ(fast.counters[3] ^ 0xFFFFFFFFu, e.crc);
+  EXPECT_EQ(zlib.bytes, Bytes(decoded.begin(), decoded.begin() + 9000));  // the stored block
 }
 
 TEST(InflateRoadsTest, SoundEntriesComeOutAsZlibAloneGivesThem) {

@@ -72,6 +72,12 @@ class CliCallsTest : public ::testing::Test {
     rar.resize(64, 0);
     test::WriteFile(dir / "a.rar", rar);
     test::WriteFile(dir / "plain.txt", std::string("not an archive\n"));
+    // A program whose data holds a BH signature, as velmaret-cli's own does.
+    Bytes elf = test::ToBytes("\x7f" "ELF");
+    elf.resize(4096, 0);
+    for (uint8_t b : test::ToBytes("BH\x05\x07")) elf.push_back(b);
+    elf.resize(8192, 0);
+    test::WriteFile(dir / "program", elf);
     test::RunCommand("mkfifo " + test::ShellQuote(dir / "fifo"));
   }
   test::TempDir dir;
@@ -151,7 +157,7 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "", 0},
       // extract says why it took nothing
       {"extract plain.txt", "0 extracted\n",
-       "velmaret-cli: plain.txt: not a ZIP or JAR archive (no archive)\n", 1},
+       "velmaret-cli: plain.txt: not a ZIP or JAR archive (unrecognised file)\n", 1},
       {"extract a.rar", "0 extracted\n",
        "velmaret-cli: a.rar: not a ZIP or JAR archive (RAR archive)\n", 1},
       {"extract -d out a.zip MANIFEST.MF zz", "1 extracted\n", "velmaret-cli: nothing matches zz\n",
@@ -180,8 +186,11 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
            "(records "
            "found: local header)\n"
            "a.rar: RAR archive, archive data from byte 0\n"
-           "plain.txt: no archive\n",
+           "plain.txt: unrecognised file\n",
        "", 0},
+      {"type -l program", "program: unrecognised file\n", "", 0},
+      {"extract program", "0 extracted\n",
+       "velmaret-cli: program: not a ZIP or JAR archive (unrecognised file)\n", 1},
       // usage errors: the error and one line pointing to --help
       {"", "", "velmaret-cli: no command given\n" + help, 2},
       {"extarct a.zip", "", "velmaret-cli: unknown command 'extarct' (see velmaret-cli --help)\n",
@@ -217,7 +226,7 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
   EXPECT_EQ(test::ListFiles(dir.Path()),
             (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
                                       "names.zip", "out/", "out/META-INF/",
-                                      "out/META-INF/MANIFEST.MF", "plain.txt"}));
+                                      "out/META-INF/MANIFEST.MF", "plain.txt", "program"}));
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {

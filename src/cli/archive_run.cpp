@@ -88,7 +88,7 @@ int32_t TArchiveRun::Run() {
   if (onBegin || !options_.specs.empty())
     unJar_.OnBegin = [this](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
       NoteSelected(unJar_.Directory().StoredName);
-      if (onBegin && !onBegin(EntryName(fileName))) extract = false;
+      if (onBegin && !onBegin(EntryName(fileName), fileName)) extract = false;
     };
   unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool passed) {
     NoteSelected(unJar_.Directory().StoredName);

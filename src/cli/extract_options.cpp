@@ -56,6 +56,21 @@ int ParseExtractOptions(const std::string& command, const char* intro,
           return !v.empty();
         }},
        "  -d DIR             extract into DIR (default: the current folder)\n", true},
+      {kExtract, {'p', "to-stdout", nullptr, set(options.toStdout)},
+       "  -p, --to-stdout    write the entries' bytes to standard output, one after the\n"
+       "                     other, and nothing else there; no file is written\n"},
+      {kExtract,
+       {'o', "overwrite", nullptr,
+        [&](const std::string&) {
+          options.neverOverwrite = false;
+          return true;
+        }},
+       "  -o, --overwrite    replace existing files without asking (the default)\n"},
+      {kExtract,
+       {'n', "no-overwrite", nullptr,
+        [&](const std::string&) { return options.neverOverwrite = true; }},
+       "  -n, --no-overwrite never replace an existing file; the files left alone are\n"
+       "                     counted on one line at the end\n"},
       {kAll,
        {'x', nullptr, "a mask",
         [&](const std::string& v) {
@@ -82,9 +97,13 @@ int ParseExtractOptions(const std::string& command, const char* intro,
        "  --no-attr          leave the files' permissions as created\n", true},
       {kAll, {0, "no-oem", nullptr, set(options.noOem)},
        "  --no-oem           take stored names as they are, without OEM conversion\n"},
+      {kList | kTest, {'a', "archives", nullptr, set(options.archives)},
+       "  -a, --archives     take every argument as an archive (no SPECs), each under its\n"
+       "                     name, with a total over all of them at the end\n"},
       {kList, {0, "tsv", nullptr, set(options.tsv)},
        "  --tsv              one line of TAB-separated fields per entry, for scripts:\n"
-       "                     size, packed size, method, date and time, CRC-32, name\n"},
+       "                     size, packed size, method, date and time, CRC-32, name (with\n"
+       "                     -a, the archive first)\n"},
   };
   const unsigned bit = CommandBit(command);
   std::vector<TCommandOption> table;
@@ -105,6 +124,12 @@ int ParseExtractOptions(const std::string& command, const char* intro,
   options.archive = operands[0];
   options.specs.assign(operands.begin() + 1, operands.end());
   return -1;
+}
+
+std::vector<std::string> ArchivesOf(const TExtractOptions& options) {
+  std::vector<std::string> archives{options.archive};
+  archives.insert(archives.end(), options.specs.begin(), options.specs.end());
+  return archives;
 }
 
 void ApplyExtractOptions(const TExtractOptions& options, TUnJar& unJar) {

@@ -117,6 +117,22 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: nothing matches nothing.*\n", 1},
       {"list a.zip -x '*.txt' '*.txt'", ListLine("0", "0", "", "", "", "0 entries"),
        "velmaret-cli: nothing matches *.txt\n", 1},
+      // -a: every argument an archive, each under its name, and a total over all
+      {"list -a a.zip a.zip -x '*.txt'",
+       "a.zip:\n" + header + manifestLine + folderLine +
+           ListLine("23", "23", "", "", "", "2 entries") + "\na.zip:\n" + header + manifestLine +
+           folderLine + ListLine("23", "23", "", "", "", "2 entries") + "\n" +
+           ListLine("46", "46", "", "", "", "4 entries in 2 archives"),
+       "", 0},
+      {"list --tsv -a a.zip MANIFEST.MF",
+       "a.zip\t23\t23\tstored\t" + kDate + "\t" + Crc(kManifest) +
+           "\tMETA-INF/MANIFEST.MF\na.zip\t0\t0\tstored\t" + kDate + "\t00000000\td/\na.zip\t18\t" +
+           packed + "\tdeflated\t" + kDate + "\t" + Crc(kText) + "\td/x.txt\n",
+       "velmaret-cli: 25192 File not found: MANIFEST.MF\n", 1},
+      {"test --archives a.zip missing.zip",
+       "a.zip:\nOK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n\nmissing.zip:\n0 "
+       "tested, 0 failed\n\n2 archives: 1 passed, 1 failed\n",
+       "velmaret-cli: 25192 File not found: missing.zip\n", 1},
       // test: every entry decoded to nowhere, checked, and counted
       {"test a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "", 0},
       {"test --skip a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "",
@@ -237,6 +253,19 @@ TEST_F(CliCallsTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("Usage: velmaret-cli " + std::string(command), 0), 0u) << command;
     EXPECT_EQ(r.err, "") << command;
   }
+  // Each command's help shows the options it has: list and test write no file.
+  auto help = [](const std::string& command) {
+    return test::RunCommand(test::ShellQuote(test::CliPath()) + " " + command + " --help").out;
+  };
+  for (const char* writing : {"-d DIR", "--dirs", "--skip", "--date", "--no-attr", "-p, "}) {
+    EXPECT_NE(help("extract").find(writing), std::string::npos) << writing;
+    EXPECT_EQ(help("list").find(writing), std::string::npos) << writing;
+    EXPECT_EQ(help("test").find(writing), std::string::npos) << writing;
+  }
+  EXPECT_NE(help("list").find("--tsv"), std::string::npos);
+  EXPECT_EQ(help("test").find("--tsv"), std::string::npos);
+  EXPECT_NE(help("test").find("-a, --archives"), std::string::npos);
+  EXPECT_EQ(help("extract").find("--archives"), std::string::npos);
 }
 
 TEST(CliVersion, PrintsTheVersionTheCopyrightAndTheLicence) {

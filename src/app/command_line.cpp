@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include "platform/license_text.h"
+#include "velmaret_version.h"
 
 namespace velmaret::app {
 

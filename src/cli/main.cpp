@@ -10,6 +10,7 @@
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
 #include "platform/license_text.h"
+#include "velmaret_version.h"
 
 namespace {
 

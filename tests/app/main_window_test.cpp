@@ -296,11 +296,11 @@ class MainWindowTest : public QObject {
     answerer_->onOtherModal = [&](QWidget* modal) {
       QCOMPARE(modal, static_cast<QWidget*>(form2_));
       QCOMPARE(form2_->frameGeometry().center(), form2_->screen()->geometry().center());
-      // Escape is not a way out; only closing the window is.
-      QTest::keyClick(form2_, Qt::Key_Escape);
-      QVERIFY(form2_->isVisible());
-      ++shown;
-      form2_->close();
+      // Escape closes it, as every dialog; so does the title bar's close button.
+      if (++shown == 1)
+        QTest::keyClick(form2_, Qt::Key_Escape);
+      else
+        form2_->close();
     };
     Key(Qt::Key_F1, Qt::NoModifier);
     QVERIFY(!form2_->isVisible());
@@ -516,9 +516,9 @@ class MainWindowTest : public QObject {
         real, test::ReadFile(test::FixturePath("real-jars/netbeans-stored/MyHelloMIDlet.jar")));
     const std::string other = WriteJar(*dir_ / "other.jar", kManifest);
     AddItems({Q(other), Q(real), Q(other)});
-    Click(1);
+    Click(0);
     answerer_->popupChoice = "Создать *.jad";
-    Click(2, Qt::RightButton);  // the right click chooses nothing
+    Click(1, Qt::RightButton);  // the right click selects the row it is on
     QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{Q(other), Q(other)}), kWaitMs);
     const std::string jad = ReadText(*dir_ / "MyHelloMIDlet.jad");
     QVERIFY(jad.starts_with("MIDlet-Jar-Size: " + std::to_string(test::ReadFile(real).size()) +
@@ -533,7 +533,7 @@ class MainWindowTest : public QObject {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     answerer_->popupChoice = "Удалить";
     QSignalSpy deleteRan(form_->N9, &QAction::triggered);
-    Click(0, Qt::RightButton);  // nothing selected: nothing happens
+    Click(3, Qt::RightButton);  // below the rows: nothing selected, nothing happens
     QTRY_COMPARE_WITH_TIMEOUT(deleteRan.size(), 1, kWaitMs);
     QCOMPARE(log_, QStringList{"menu"});
     QCOMPARE(Items(), (QStringList{"/a.jar", "/b.jar", "/c.jar"}));
@@ -642,13 +642,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadText(*dir_ / "game.jad"), ExpectedDescriptor(jar, kManifestCrLf));
   }
 
-  void rightClickKeepsTheSelection() {
+  void rightClickSelectsTheRowUnderThePointer() {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     Click(0);
     answerer_->popupChoice = "Удалить";
     Click(2, Qt::RightButton);
-    QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{"/b.jar", "/c.jar"}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{"/a.jar", "/b.jar"}), kWaitMs);
     QVERIFY(answerer_->boxes.isEmpty());
+    // Below the rows a right click leaves nothing selected, which the list shows.
+    Click(1);
+    answerer_->popupChoice = "";
+    Click(2, Qt::RightButton);
+    QCOMPARE(form_->ListBox1->ItemIndex(), -1);
   }
 
   void rightClickingTheBarsOpensNoMenu() {

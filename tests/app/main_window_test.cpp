@@ -86,6 +86,11 @@ const test::TempDir* configFolder = nullptr;
 const char kPlantedQtSettings[] = "[FileDialog]\nviewMode=List\n";
 
 const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
+// A manifest with everything a device requires; the JAR that WriteJar makes holds its class.
+const char kWholeManifest[] =
+    "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\nMIDlet-Vendor: Me\n"
+    "MIDlet-1: Demo, , app.Main\nMicroEdition-Profile: MIDP-2.0\n"
+    "MicroEdition-Configuration: CLDC-1.1\n";
 const char kManifestCrLf[] =
     "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\n";
 
@@ -153,7 +158,7 @@ class MainWindowTest : public QObject {
   }
   bool AllCommandsEnabled(bool enabled) const {
     for (QAction* a :
-         {form_->N2, form_->N3, form_->N5, form_->N7, form_->N8, form_->N9, form_->N10})
+         {form_->N2, form_->N3, form_->N11, form_->N5, form_->N7, form_->N8, form_->N9, form_->N10})
       if (a->isEnabled() != enabled) return false;
     for (QToolButton* b : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3})
       if (b->isEnabled() != enabled) return false;
@@ -247,7 +252,9 @@ class MainWindowTest : public QObject {
       QCOMPARE(c.action->text(), QString(c.text));
       QCOMPARE(c.action->shortcut(), c.shortcut);
     }
-    QCOMPARE(form_->N1->actions(), (QList<QAction*>{form_->N2, form_->N3, form_->N4, form_->N5}));
+    QCOMPARE(form_->N1->actions(),
+             (QList<QAction*>{form_->N2, form_->N3, form_->N11, form_->N4, form_->N5}));
+    QCOMPARE(form_->N11->text(), QStringLiteral("Создать все, пропуская ошибки"));
     QVERIFY(form_->N4->isSeparator());
     QCOMPARE(form_->N6->actions(), QList<QAction*>{form_->N7});
     QCOMPARE(form_->PopupMenu1->actions(), (QList<QAction*>{form_->N8, form_->N9, form_->N10}));
@@ -504,9 +511,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
     QCOMPARE(answerer_->boxes.first().text, QString("Invalid filename."));
     QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(form_->StatusBar1->currentMessage(),
+             QStringLiteral("Создано jad: 1, не установятся: 1"));
     QVERIFY(disabledDuringExtraction);
     QVERIFY(repainted);
     QVERIFY(AllCommandsEnabled(true));
+  }
+
+  void createAllPastFailuresWritesWhatItCanAndNamesEachFailure() {
+    const std::string bad = *dir_ / "bad.jar";  // no manifest
+    test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
+    const std::string demo = WriteJar(*dir_ / "demo.jar", kManifest);
+    const std::string missing = *dir_ / "missing.jar";
+    const std::string whole = WriteJar(*dir_ / "whole.jar", kWholeManifest);
+    AddItems({Q(bad), Q(demo), Q(missing), Q(whole)});
+    form_->N11->trigger();
+    // The failed JARs stay, in their order; one box names each with its cause.
+    QCOMPARE(Items(), (QStringList{Q(bad), Q(missing)}));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
+    QCOMPARE(answerer_->boxes.first().text,
+             QStringLiteral("Не созданы jad файлы: 2 (создано: 2).\n\n") + Q(bad) +
+                 ": Invalid filename.\n" + Q(missing) + ": File not found.");
+    QCOMPARE(ReadText(*dir_ / "demo.jad"), ExpectedDescriptor(demo, kManifestCrLf));
+    QVERIFY(test::PathExists(*dir_ / "whole.jad"));
+    // demo.jar lacks what a device requires (its vendor, a MIDlet, the profile).
+    QCOMPARE(form_->StatusBar1->currentMessage(),
+             QStringLiteral("Создано jad: 2, не установятся: 1"));
+    QVERIFY(AllCommandsEnabled(true));
+    // The tally goes after five seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(form_->StatusBar1->currentMessage(), QString(), kWaitMs);
   }
 
   void createSelectedWritesTheItemLastSelected() {

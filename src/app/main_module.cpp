@@ -390,12 +390,14 @@ void TForm1::N11Click() {
 
 void TForm1::CreateCounted(int index, TCreateTally& tally, TUnJar& checker) {
   const std::string jar = Item(index);
+  ++tally.attempted;
   CreateJad(*this, *UnJar1, index);
   ++tally.written;
   if (WillNotInstall(DescriptorPath(jar), checker)) ++tally.refused;
 }
 
 void TForm1::ShowTally(const TCreateTally& tally) {
+  if (tally.attempted == 0) return;
   StatusBar1->showMessage(QStringLiteral("Создано jad: %1, не установятся: %2")
                               .arg(tally.written)
                               .arg(tally.refused),

@@ -138,12 +138,14 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // What a create command wrote: the descriptors, and how many of their suites an installer
   // would refuse (the check finds errors in them).
   struct TCreateTally {
+    int attempted = 0;
     int written = 0;
     int refused = 0;
   };
   // CreateJad of the item at index, counted in tally.
   void CreateCounted(int index, TCreateTally& tally, TUnJar& checker);
-  // The tally in the status bar, for five seconds.
+  // The tally in the status bar, for five seconds; nothing when no JAR was taken up (an empty
+  // list shows nothing at all).
   void ShowTally(const TCreateTally& tally);
   class TTallyShown;
   // Lets pending window messages run, at most once a frame: painting costs far more than one

@@ -11,7 +11,7 @@ TStream32* TStdoutEntryOutput::OpenEntry(const std::string&, const std::string&)
   return &*stream_;
 }
 
-int64_t TStdoutEntryOutput::TStdoutStream32::Write(const void* buffer, int64_t count) {
+int64_t TStdoutStream32::Write(const void* buffer, int64_t count) {
   const char* at = static_cast<const char*>(buffer);
   int64_t done = 0;
   lastWriteError_ = 0;
@@ -28,7 +28,7 @@ int64_t TStdoutEntryOutput::TStdoutStream32::Write(const void* buffer, int64_t c
   return done;
 }
 
-int64_t TStdoutEntryOutput::TStdoutStream32::Seek(int64_t offset, int origin) {
+int64_t TStdoutStream32::Seek(int64_t offset, int origin) {
   // A pipe has no positions: only the end of what was written is there.
   if (origin == soFromBeginning && offset == written_) return written_;
   if ((origin == soFromCurrent || origin == soFromEnd) && offset == 0) return written_;

@@ -453,8 +453,10 @@ class MainWindowTest : public QObject {
   void createAllOnAnEmptyListDoesNothing() {
     Key(Qt::Key_J);
     QTest::mouseClick(form_->ToolButton2, Qt::LeftButton);
+    form_->N11->trigger();
     QCOMPARE(dialog_->calls, 0);
     QVERIFY(log_.isEmpty());
+    QCOMPARE(form_->StatusBar1->currentMessage(), QString());
     QVERIFY(AllCommandsEnabled(true));
   }
 

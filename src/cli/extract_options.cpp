@@ -126,10 +126,15 @@ int ParseExtractOptions(const std::string& command, const char* intro,
   return -1;
 }
 
-std::vector<std::string> ArchivesOf(const TExtractOptions& options) {
+std::vector<TExtractOptions> EachArchive(const TExtractOptions& options) {
   std::vector<std::string> archives{options.archive};
   archives.insert(archives.end(), options.specs.begin(), options.specs.end());
-  return archives;
+  std::vector<TExtractOptions> runs(archives.size(), options);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i].archive = archives[i];
+    runs[i].specs.clear();
+  }
+  return runs;
 }
 
 void ApplyExtractOptions(const TExtractOptions& options, TUnJar& unJar) {

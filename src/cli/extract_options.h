@@ -29,8 +29,9 @@ struct TExtractOptions {
 int ParseExtractOptions(const std::string& command, const char* intro,
                         const std::vector<std::string>& args, TExtractOptions& options);
 
-// The archives of list or test -a: the archive and every SPEC.
-std::vector<std::string> ArchivesOf(const TExtractOptions& options);
+// The runs of list or test -a: the options once for the archive and once for every SPEC, each
+// taken as an archive with no SPECs.
+std::vector<TExtractOptions> EachArchive(const TExtractOptions& options);
 
 // Sets the component's selection and output properties from the options (not ArchiveFile).
 void ApplyExtractOptions(const TExtractOptions& options, TUnJar& unJar);

@@ -161,13 +161,10 @@ int RunListCommand(const std::vector<std::string>& args) {
   if (!options.archives) return ListArchive(options, false, totals) ? 1 : 0;
   // -a: every argument is an archive, each listed under its name, and one total over all.
   bool failed = false;
-  const std::vector<std::string> archives = ArchivesOf(options);
+  const std::vector<TExtractOptions> archives = EachArchive(options);
   for (size_t i = 0; i < archives.size(); ++i) {
-    TExtractOptions one = options;
-    one.archive = archives[i];
-    one.specs.clear();
     if (i > 0 && !options.tsv) std::printf("\n");
-    failed |= ListArchive(one, true, totals);
+    failed |= ListArchive(archives[i], true, totals);
   }
   if (!options.tsv) {
     const std::string entries = std::to_string(totals.entries) +

@@ -59,16 +59,13 @@ int RunTestCommand(const std::vector<std::string>& args) {
     return runFailed ? 1 : 0;
   }
   // -a: every argument is an archive, each tested under its name, and one count over all.
-  const std::vector<std::string> archives = ArchivesOf(options);
+  const std::vector<TExtractOptions> archives = EachArchive(options);
   size_t archivesFailed = 0;
   for (size_t i = 0; i < archives.size(); ++i) {
-    TExtractOptions one = options;
-    one.archive = archives[i];
-    one.specs.clear();
     long long archiveTested = 0, archiveFailed = 0;
     if (i > 0) std::printf("\n");
-    std::printf("%s:\n", TerminalSafe(archives[i]).c_str());
-    archivesFailed += TestArchive(one, archiveTested, archiveFailed) ? 1 : 0;
+    std::printf("%s:\n", TerminalSafe(archives[i].archive).c_str());
+    archivesFailed += TestArchive(archives[i], archiveTested, archiveFailed) ? 1 : 0;
     std::printf("%lld tested, %lld failed\n", archiveTested, archiveFailed);
   }
   std::printf("\n%zu archives: %zu passed, %zu failed\n", archives.size(),

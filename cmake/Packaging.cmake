@@ -11,7 +11,7 @@ if(TARGET velmaret)
   install(FILES packaging/io.github.velmaret.Velmaret.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   # Made by the window tests (app_tests); the metadata's screenshot is this file, published.
-  install(FILES ${CMAKE_BINARY_DIR}/screenshots/main-window.png OPTIONAL
+  install(FILES ${PROJECT_BINARY_DIR}/screenshots/main-window.png OPTIONAL
           DESTINATION ${CMAKE_INSTALL_DATADIR}/velmaret/screenshots)
   # Debian's shared-mime-info defines the descriptor's type (*.jad, "MIDlet-" at offset 0); a
   # system whose database does not gets the program's own definition.
@@ -59,8 +59,8 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The staged tree is made Debian's way (stripped programs, compressed manual pages, copyright
 # and changelog) by a script of its own.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebianStage.cmake)
-set(CPACK_VELMARET_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/DebianStage.cmake)
+set(CPACK_VELMARET_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_VELMARET_STRIP ${CMAKE_STRIP})
 set(CPACK_VELMARET_BUILD_TYPE "${CMAKE_BUILD_TYPE}")
 include(CPack)

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "velmaret_version.h"
+
 namespace velmaret::app {
 
 const char kUsageText[] =

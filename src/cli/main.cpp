@@ -8,6 +8,7 @@
 #include "cli/standard_streams.h"
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
+#include "velmaret_version.h"
 
 namespace {
 

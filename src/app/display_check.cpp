@@ -26,11 +26,9 @@ struct THeldMessage {
 std::vector<THeldMessage>* gHeld = nullptr;
 
 void Replay(const THeldMessage& m) {
-  const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(),
-                                   m.category.c_str());
+  const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
   gPrevious(m.type, context, m.text);
 }
-
 
 void HoldStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   // Qt gives up on its window system with a fatal message, after warnings that name the plugin

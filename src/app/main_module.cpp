@@ -69,9 +69,8 @@ bool WillNotInstall(const std::string& descriptor, TUnJar& checker) {
 
 // The box at the end of create all past failures: each JAR that failed, with its cause.
 void ShowFailures(QWidget* parent, const std::vector<std::string>& failures, int written) {
-  QString text = QStringLiteral("Не созданы jad файлы: %1 (создано: %2).\n")
-                     .arg(failures.size())
-                     .arg(written);
+  QString text =
+      QStringLiteral("Не созданы jad файлы: %1 (создано: %2).\n").arg(failures.size()).arg(written);
   QString all;
   for (size_t i = 0; i < failures.size(); ++i) {
     const QString line = FromBytes(failures[i]);
@@ -364,9 +363,8 @@ void TForm1::N11Click() {
         std::string shown;
         TUiHooksScope hooks(
             {.processMessages = [this] { PumpMessages(); },
-             .showMessage = [&](const std::string& text) {
-               shown += (shown.empty() ? "" : "; ") + text;
-             }});
+             .showMessage =
+                 [&](const std::string& text) { shown += (shown.empty() ? "" : "; ") + text; }});
         const int n = Count();
         int at = 0;  // the failed JARs stay above it
         for (int i = 0; i < n; ++i) {
@@ -403,10 +401,9 @@ void TForm1::CreateCounted(int index, TCreateTally& tally, TUnJar& checker) {
 
 void TForm1::ShowTally(const TCreateTally& tally) {
   if (tally.attempted == 0) return;
-  StatusBar1->showMessage(QStringLiteral("Создано jad: %1, не установятся: %2")
-                              .arg(tally.written)
-                              .arg(tally.refused),
-                          kTallyMs);
+  StatusBar1->showMessage(
+      QStringLiteral("Создано jad: %1, не установятся: %2").arg(tally.written).arg(tally.refused),
+      kTallyMs);
 }
 
 void TForm1::ToolButton3Click() { close(); }

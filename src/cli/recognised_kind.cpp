@@ -11,7 +11,10 @@ TArcType RecognisedKind(const std::string& path, TArcType type) {
   const int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
   if (fd < 0) return type;
   char magic[4] = {};
-  const bool elf = FileRead(fd, magic, 4, 0) == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+  const bool elf = FileRead(fd, magic, 4, 0) == 4 && std::memcmp(magic,
+                                                                 "\x7f"
+                                                                 "ELF",
+                                                                 4) == 0;
   FileClose(fd);
   return elf ? TArcType::atNA : type;
 }

@@ -1,5 +1,4 @@
 #include "command_line.h"
-#include "display_check.h"
 
 #include <sys/stat.h>
 
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display_check.h"
 #include "support/test_support.h"
 
 namespace test = velmaret::test;
@@ -74,7 +74,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
   const test::CommandResult version = test::RunCommand(Program() + " a.jar --version");
   QCOMPARE(version.exitCode, 0);
   QCOMPARE(version.out, "velmaret 1.0.0\n" + test::ToString(test::ReadFile(
-                                                    std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
+                                                 std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
 }
 
 void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {
@@ -90,8 +90,8 @@ void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {
 
 void CommandLineTest::withoutADisplayItSaysSoInOneLine() {
   // No display in the environment, and a window system named that has none to reach.
-  const std::string named = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " +
-                            test::ShellQuote(VELMARET_APP);
+  const std::string named =
+      "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + test::ShellQuote(VELMARET_APP);
   for (const std::string& how : {Program(), named}) {
     const test::CommandResult r = test::RunCommand(how + " a.jar");
     QCOMPARE(r.exitCode, 1);

@@ -100,19 +100,33 @@ TEST(CheckCommand, TakesFoldersAndCountsTheSuitesThatWillInstall) {
   ::mkdir((dir / "empty").c_str(), 0777);
   WriteSuite(dir / "dist", "game");
   test::WriteFile(dir / "dist/lone.JAR", test::ReadFile(dir / "dist/game.jar"));
-  CommandResult run = RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() +
-                                 " check dist empty");
+  CommandResult run =
+      RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check dist empty");
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err, "velmaret-cli: empty: a folder without JARs\n");
   std::vector<std::string> summaries;
   for (const std::string& line : Lines(run.out))
-    if (line.find(": warning: ") == std::string::npos && line.find(": error: ") == std::string::npos)
+    if (line.find(": warning: ") == std::string::npos &&
+        line.find(": error: ") == std::string::npos)
       summaries.push_back(line);
   EXPECT_EQ(summaries, (std::vector<std::string>{
                            "dist/game.jar: 1 error, 2 warnings (with dist/game.jad)",
                            "dist/lone.JAR: 0 errors, 1 warning (no .jad beside it)",
                            "2 suites: 1 will install, 1 will not",
                        }));
+}
+
+TEST(CheckCommand, NamesAnotherArchiveKindInWords) {
+  TempDir dir;
+  test::Bytes rar = test::ToBytes("Rar!");
+  rar.resize(64, 0);
+  test::WriteFile(dir / "game.jar", rar);
+  CommandResult run =
+      RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check game.jar");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.out).front(),
+            "game.jar:0: error: the file is not a JAR: the archive reader finds an archive of "
+            "another kind (RAR archive) (907 Invalid JAR) [jar]");
 }
 
 TEST(CheckCommand, UsageErrorsAndHelp) {

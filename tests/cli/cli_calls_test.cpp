@@ -73,7 +73,9 @@ class CliCallsTest : public ::testing::Test {
     test::WriteFile(dir / "a.rar", rar);
     test::WriteFile(dir / "plain.txt", std::string("not an archive\n"));
     // A program whose data holds a BH signature, as velmaret-cli's own does.
-    Bytes elf = test::ToBytes("\x7f" "ELF");
+    Bytes elf = test::ToBytes(
+        "\x7f"
+        "ELF");
     elf.resize(4096, 0);
     for (uint8_t b : test::ToBytes("BH\x05\x07")) elf.push_back(b);
     elf.resize(8192, 0);

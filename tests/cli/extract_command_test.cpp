@@ -101,17 +101,28 @@ TEST_F(ExtractCommandTest, WritesToStandardOutputOrLeavesExistingFilesAsAsked) {
   const Case cases[] = {
       // -p: the bytes alone on standard output, reports on standard error
       {"-p a.zip '*.txt' -x bad.txt", "xyy", "", 0, {"x.txt"}},
-      {"-p a.zip bad.txt", "content", "velmaret-cli: 25151 File fails CRC check: bad.txt\n", 1,
+      {"-p a.zip bad.txt",
+       "content",
+       "velmaret-cli: 25151 File fails CRC check: bad.txt\n",
+       1,
        {"x.txt"}},
       // -n leaves the file that is there and counts it; -o, the default, replaces it
-      {"-n -d out a.zip x.txt", "0 extracted\n1 not overwritten: already there (-n)\n", "", 0,
+      {"-n -d out a.zip x.txt",
+       "0 extracted\n1 not overwritten: already there (-n)\n",
+       "",
+       0,
        {"x.txt"}},
       {"-n -o -d out a.zip x.txt", "1 extracted\n", "", 0, {"x.txt"}},
       // --flat: a second entry of the same name is reported, not written over the first
-      {"--flat -d out flat.zip", "1 extracted\n",
-       "velmaret-cli: b/one.txt: not extracted: a/one.txt took the name one.txt (--flat)\n", 1,
+      {"--flat -d out flat.zip",
+       "1 extracted\n",
+       "velmaret-cli: b/one.txt: not extracted: a/one.txt took the name one.txt (--flat)\n",
+       1,
        {"one.txt", "x.txt"}},
-      {"--skip -d nowhere a.zip", "0 extracted\n", "velmaret-cli: nothing written: --skip\n", 0,
+      {"--skip -d nowhere a.zip",
+       "0 extracted\n",
+       "velmaret-cli: nothing written: --skip\n",
+       0,
        {"x.txt"}},
   };
   for (const Case& c : cases) {

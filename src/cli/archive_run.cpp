@@ -61,7 +61,9 @@ int32_t TArchiveRun::Run() {
   if (folder ||
       (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive))) {
     Fail("velmaret-cli: " + archive + ": not a ZIP or JAR archive (" +
-         (folder ? "folder" : ArcTypeWords(RecognisedKind(archive, unJar_.ArcType()))) + ")");
+         (folder ? "folder"
+                 : ArcTypeWords(RecognisedKind(archive, unJar_.ArcType(), unJar_.FoundHeaders()))) +
+         ")");
     return 0;
   }
   ApplyExtractOptions(options_, unJar_);

@@ -6,8 +6,9 @@
 
 namespace velmaret::cli {
 
-TArcType RecognisedKind(const std::string& path, TArcType type) {
-  if (!IsRecognised(type) || IsZipKind(type)) return type;
+TArcType RecognisedKind(const std::string& path, TArcType type, THeaderTypeState found) {
+  if (!IsRecognised(type) || (IsZipKind(type) && found.Contains(THeaderType::htCentral)))
+    return type;
   const int fd = FileOpen(path, fmOpenRead | fmShareDenyNone);
   if (fd < 0) return type;
   char magic[4] = {};

@@ -47,7 +47,7 @@ std::string ReasonUnreadable(const std::string& path) {
 
 // The line of -l: the kind in words and where the entries are read from.
 std::string Description(const std::string& file, const TUnJar& unJar) {
-  const TArcType type = RecognisedKind(file, unJar.ArcType());
+  const TArcType type = RecognisedKind(file, unJar.ArcType(), unJar.FoundHeaders());
   std::string text = file + ": " + ArcTypeWords(type);
   int64_t at = unJar.StartOffset();
   if (at < 0 || !IsRecognised(type)) return text;

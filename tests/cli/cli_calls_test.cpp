@@ -80,6 +80,14 @@ class CliCallsTest : public ::testing::Test {
     for (uint8_t b : test::ToBytes("BH\x05\x07")) elf.push_back(b);
     elf.resize(8192, 0);
     test::WriteFile(dir / "program", elf);
+    // A program with a local-header signature in its data, and one with a ZIP archive after it.
+    Bytes pk(elf.begin(), elf.begin() + 4096);
+    for (uint8_t b : test::ToBytes("PK\x03\x04")) pk.push_back(b);
+    pk.resize(8192, 0);
+    test::WriteFile(dir / "program2", pk);
+    test::WriteFile(
+        dir / "sfx",
+        ZipBuilder().Prefix(Bytes(elf.begin(), elf.begin() + 4096)).Add("a", "x").Build());
     test::RunCommand("mkfifo " + test::ShellQuote(dir / "fifo"));
   }
   test::TempDir dir;
@@ -206,7 +214,10 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
            "a.rar: RAR archive, archive data from byte 0\n"
            "plain.txt: unrecognised file\n",
        "", 0},
-      {"type -l program", "program: unrecognised file\n", "", 0},
+      {"type -l program program2 sfx",
+       "program: unrecognised file\nprogram2: unrecognised file\nsfx: ZIP archive, central "
+       "directory at byte 4128 (records found: local header, central header, end record)\n",
+       "", 0},
       {"extract program", "0 extracted\n",
        "velmaret-cli: program: not a ZIP or JAR archive (unrecognised file)\n", 1},
       // usage errors: the error and one line pointing to --help
@@ -241,10 +252,11 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
     EXPECT_EQ(r.exitCode, row.status) << row.args;
   }
   // list and test wrote nothing; extract wrote only what it said
-  EXPECT_EQ(test::ListFiles(dir.Path()),
-            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
-                                      "names.zip", "out/", "out/META-INF/",
-                                      "out/META-INF/MANIFEST.MF", "plain.txt", "program"}));
+  EXPECT_EQ(
+      test::ListFiles(dir.Path()),
+      (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
+                                "names.zip", "out/", "out/META-INF/", "out/META-INF/MANIFEST.MF",
+                                "plain.txt", "program", "program2", "sfx"}));
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {

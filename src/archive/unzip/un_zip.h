@@ -70,6 +70,8 @@ class TUnZip : public TUnBase {
                      std::string& storedName) const;
 
   // --- listing the entries
+  // The central-directory walk: every header in order, one pass per disk of the directory;
+  // lists the selected entries whose local headers are where the directory says.
   int ReadDirectory(TStream32& stream);
   // Where the walk starts: StartOffset, or the end record's directory offset plus the offset
   // correction when the directory at StartOffset holds fewer central headers than the end
@@ -127,6 +129,24 @@ class TUnZip : public TUnBase {
   int64_t entriesNotFound_ = 0;
 
  private:
+  struct TDirectoryWalk;
+  // The steps of ReadDirectory.
+  int64_t DirectoryPasses() const;
+  int64_t ExpectedCentralHeaders(int64_t passes) const;
+  void WalkDirectoryPass(TDirectoryWalk& walk);
+  // The 46 bytes at pos into dir_.CentralHeader (cleared first when fewer are there).
+  void ReadCentralHeader(TDirectoryWalk& walk, int64_t pos);
+  // The stored name and extra field of the header in dir_.CentralHeader, which begins at pos.
+  void TakeCentralNameAndExtra(TDirectoryWalk& walk, int64_t pos);
+  // Lists the selected entry of the header being walked, unless it cannot be read.
+  void ListCentralEntry(TDirectoryWalk& walk, int index);
+  TEntryRecord CentralRecord(const TDirectoryWalk& walk) const;
+  bool CentralEntryReadable(TDirectoryWalk& walk, TEntryRecord& record, int index);
+  bool LocalHeaderFound(TDirectoryWalk& walk, TEntryRecord& record, int index);
+  // After a walk that ended passing over headers: the stored name and extra-field state of the
+  // last header walked, as if it had been taken.
+  void RestoreLastHeader(TDirectoryWalk& walk);
+
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);
 };
 

@@ -10,6 +10,7 @@
 #include "archive/entry_info.h"
 #include "archive/error_codes.h"
 #include "archive/records/zip_records.h"
+#include "archive/streams/archive_source.h"
 #include "archive/streams/stream32.h"
 #include "platform/component.h"
 
@@ -135,11 +136,6 @@ class TZipCommon : public TComponent, public TDecodeHost {
   virtual void BuildOutputPath(const std::string& name);
   // Runs after a recognised detection through ArchiveFile.
   void PrepareVolumeNaming();
-  // What was read of the archive file is kept between the operations that open it (detection,
-  // the run) with the file's identity, so that the next one over the same unchanged file reads
-  // only what it has not read yet. No file stays open.
-  void ReuseArchiveBytes(TFileStream32& stream);
-  void KeepArchiveBytes(TFileStream32& stream);
 
   // Properties
   std::string archiveFile_;
@@ -157,11 +153,7 @@ class TZipCommon : public TComponent, public TDecodeHost {
   int32_t zipCmntBufSize_ = 0;
 
   // Detection state
-  struct TArchiveBytes {
-    TFileIdentity identity;
-    std::vector<TReadBlock> blocks;
-  };
-  TArchiveBytes archiveBytes_;
+  TArchiveSource archiveSource_;  // what detection (or the last run) read of the archive file
   int64_t archiveSize_ = 0;
   std::array<uint8_t, 512> tarHeader_{};
   int32_t volumeCounter_ = 0;

@@ -63,11 +63,6 @@ THandleStream32::THandleStream32(int handle, int64_t position, int64_t knownSize
 
 THandleStream32::~THandleStream32() { handle_ = -1; }
 
-int THandleStream32::Handle() {
-  if (handle_ < 0 && deferred_) OpenDeferred();
-  return handle_;
-}
-
 const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
   auto holds = [pos](const TReadBlock& block) {
     return pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size());
@@ -83,7 +78,7 @@ const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
 }
 
 int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
-  if ((handle_ < 0 && !deferred_) || count <= 0) return 0;
+  if (count <= 0 || (handle_ < 0 && !HasFile())) return 0;
   if (knownSize_ >= 0) count = std::min(count, std::max<int64_t>(knownSize_ - position_, 0));
   auto* out = static_cast<uint8_t*>(buffer);
   // A small read within one block, the common case, is one copy.
@@ -109,7 +104,7 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   }
   const int64_t rest = count - done;
   if (rest == 0) return done;
-  if (handle_ < 0) OpenDeferred();
+  if (handle_ < 0) OpenLate();
   if (handle_ < 0) return done;
   // A large read (a directory window's, say) goes straight to the caller's buffer, also when it
   // began in a block.
@@ -171,7 +166,7 @@ int64_t THandleStream32::Write(const void* buffer, int64_t count) {
 }
 
 int64_t THandleStream32::Seek(int64_t offset, int origin) {
-  if (handle_ < 0 && !deferred_) return -1;
+  if (handle_ < 0 && !HasFile()) return -1;
   int64_t base = 0;
   if (origin == soFromCurrent) {
     base = position_;
@@ -211,9 +206,8 @@ TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode)
 TFileStream32::TFileStream32(const TOpened& opened)
     : THandleStream32(opened.handle, 0, opened.readOnlyFile ? opened.identity.size : -1),
       openError_(opened.error),
-      identity_(opened.identity) {
-  deferred_ = opened.deferred;
-}
+      identity_(opened.identity),
+      openPutOff_(opened.putOff) {}
 
 bool TFileStream32::StillTheSame(const std::string& fileName, uint32_t mode,
                                  const TFileIdentity& known) {
@@ -226,15 +220,16 @@ TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode, const T
                              std::vector<TReadBlock> blocks)
     : TFileStream32(StillTheSame(fileName, mode, known) ? TOpened{-1, 0, known, true, true}
                                                         : Open(fileName, mode)) {
-  if (deferred_) {
+  if (openPutOff_) {
     fileName_ = fileName;
     mode_ = mode;
   }
-  if (deferred_ || (identity_.regular && identity_ == known)) AdoptReadBlocks(std::move(blocks));
+  if (openPutOff_ || (identity_.regular && identity_ == known)) AdoptReadBlocks(std::move(blocks));
 }
 
-void TFileStream32::OpenDeferred() {
-  deferred_ = false;
+void TFileStream32::OpenLate() {
+  if (!openPutOff_) return;
+  openPutOff_ = false;
   TOpened opened = Open(fileName_, mode_);
   fileName_.clear();
   if (opened.handle < 0) return;

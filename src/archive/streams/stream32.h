@@ -107,7 +107,10 @@ class THandleStream32 : public TStream32 {
 
   // The file descriptor (-1 when there is none). A file stream whose open was put off opens the
   // file now.
-  int Handle();
+  int Handle() {
+    if (handle_ < 0) OpenLate();
+    return handle_;
+  }
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
@@ -124,10 +127,12 @@ class THandleStream32 : public TStream32 {
   // file as it was when opened (-1: the size is asked for whenever it is needed).
   THandleStream32(int handle, int64_t position, int64_t knownSize);
   int64_t ReadFromHandle(void* buffer, int64_t count);
-  // Opens a file whose open was put off (see TFileStream32); handle_ stays -1 when it fails.
-  virtual void OpenDeferred() {}
+  // Whether there is a file to read, with or without a handle yet.
+  virtual bool HasFile() const { return handle_ >= 0; }
+  // Called when the stream needs a handle and has none: a stream whose open was put off opens
+  // its file now (see TFileStream32). handle_ stays -1 when there is none to be had.
+  virtual void OpenLate() {}
   int handle_;
-  bool deferred_ = false;  // handle_ is -1 only because the file has not been opened yet
   int64_t position_ = 0;
   int lastWriteError_ = 0;
 
@@ -156,14 +161,15 @@ class TFileStream32 : public THandleStream32 {
                 std::vector<TReadBlock> blocks);
   ~TFileStream32() override;
   // Whether the file is open or can be read as described above.
-  bool Opened() const { return handle_ >= 0 || deferred_; }
+  bool Opened() const { return HasFile(); }
   // errno of the failed open, 0 when it succeeded.
   int OpenError() const { return openError_; }
   // The opened file's identity (its size -1 when the open failed).
   const TFileIdentity& Identity() const { return identity_; }
 
  protected:
-  void OpenDeferred() override;
+  bool HasFile() const override { return handle_ >= 0 || openPutOff_; }
+  void OpenLate() override;
 
  private:
   struct TOpened {
@@ -171,7 +177,7 @@ class TFileStream32 : public THandleStream32 {
     int error = 0;
     TFileIdentity identity;
     bool readOnlyFile = false;
-    bool deferred = false;  // not opened: still the file read before
+    bool putOff = false;  // not opened: still the file read before
   };
   static TOpened Open(const std::string& fileName, uint32_t mode);
   // Whether the file can be left unopened: read only, and still the file that known describes.
@@ -179,7 +185,8 @@ class TFileStream32 : public THandleStream32 {
   explicit TFileStream32(const TOpened& opened);
   int openError_ = 0;
   TFileIdentity identity_;
-  std::string fileName_;  // kept only while the open is put off
+  bool openPutOff_ = false;  // not opened yet: the blocks serve until a read needs the file
+  std::string fileName_;     // kept only while the open is put off
   uint32_t mode_ = 0;
 };
 

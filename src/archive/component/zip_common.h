@@ -10,6 +10,7 @@
 #include "archive/entry_info.h"
 #include "archive/error_codes.h"
 #include "archive/records/zip_records.h"
+#include "archive/selection/mask_list.h"
 #include "archive/streams/archive_source.h"
 #include "archive/streams/stream32.h"
 #include "platform/component.h"
@@ -43,9 +44,9 @@ class TZipCommon : public TComponent, public TDecodeHost {
   // Runs detection again on the stored name; the value given is not used.
   virtual void SetArcType(TArcType value);
 
-  TStrings& FileSpec() { return fileSpec_; }
+  TMaskList& FileSpec() { return fileSpec_; }
   void SetFileSpec(const TStrings& value) { fileSpec_ = value; }
-  TStrings& ExcludeSpec() { return excludeSpec_; }
+  TMaskList& ExcludeSpec() { return excludeSpec_; }
   void SetExcludeSpec(const TStrings& value) { excludeSpec_ = value; }
   TStrings& Passwords() { return passwords_; }
   void SetPasswords(const TStrings& value) { passwords_ = value; }
@@ -140,8 +141,8 @@ class TZipCommon : public TComponent, public TDecodeHost {
   // Properties
   std::string archiveFile_;
   TArcType arcType_ = TArcType::atNA;
-  TStrings fileSpec_;
-  TStrings excludeSpec_;
+  TMaskList fileSpec_;
+  TMaskList excludeSpec_;
   TStrings passwords_;
   std::string extractDir_;
   bool useStoredDirs_ = true;

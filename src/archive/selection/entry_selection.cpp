@@ -120,16 +120,9 @@ bool TEntrySelection::Matches(std::string_view name, bool withDot, const TMask& 
   return SameText(name, std::string_view(text).substr(0, name.size()));
 }
 
-bool TEntrySelection::Current(const TStrings& fileSpec, const TStrings& excludeSpec) const {
-  if (fileSpec.size() != specs_.size() || excludeSpec.size() != excludes_.size()) return false;
-  for (size_t i = 0; i < fileSpec.size(); ++i)
-    if (fileSpec[i] != specs_[i].text) return false;
-  for (size_t i = 0; i < excludeSpec.size(); ++i)
-    if (excludeSpec[i] != excludes_[i].text) return false;
-  return true;
-}
-
-void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeSpec) {
+void TEntrySelection::Prepare(const TMaskList& fileSpec, const TMaskList& excludeSpec) {
+  specsVersion_ = fileSpec.Version();
+  excludesVersion_ = excludeSpec.Version();
   specs_.resize(fileSpec.size());
   for (size_t i = 0; i < fileSpec.size(); ++i) specs_[i].Prepare(fileSpec[i]);
   excludes_.resize(excludeSpec.size());
@@ -148,26 +141,24 @@ void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeS
   }
 }
 
-bool TEntrySelection::RulesOutByLast(const TStrings& fileSpec, bool recurseDirs,
-                                     const TStrings& excludeSpec) {
-  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
-  recheck_ = false;
+bool TEntrySelection::CanRuleOutByLastByte(const TMaskList& fileSpec, bool recurseDirs,
+                                           const TMaskList& excludeSpec) {
+  Follow(fileSpec, excludeSpec);
   return recurseDirs && byLast_;
 }
 
-bool TEntrySelection::RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
-                                   const TStrings& excludeSpec) {
+bool TEntrySelection::RulesOutNamesEndingIn(char last, const TMaskList& fileSpec,
+                                            bool recurseDirs, const TMaskList& excludeSpec) {
   const auto c = static_cast<unsigned char>(last);
-  return RulesOutByLast(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
+  return CanRuleOutByLastByte(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
          ruledOutLast_[c];
 }
 
-bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,
-                               const TStrings& excludeSpec,
+bool TEntrySelection::Selected(std::string_view name, TMaskList& fileSpec, bool recurseDirs,
+                               const TMaskList& excludeSpec,
                                const std::function<void(const std::string&)>& onExclude) {
   if (name.empty()) return false;
-  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
-  recheck_ = false;
+  Follow(fileSpec, excludeSpec);
   // The working name carries over from one file spec to the next: the exclusion masks see
   // it as the previous pass left it (file-name part, "." appended).
   std::string_view working = name;
@@ -181,7 +172,6 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
       continue;
     for (const TMask& mask : excludes_) {
       if (Matches(working, workingDot, mask)) {
-        recheck_ = true;
         if (onExclude) onExclude(std::string(working) + (workingDot ? "." : ""));
         return false;
       }
@@ -204,8 +194,10 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
     bool changed = false;
     if (!HasDot(working)) changed = workingDot = true;
     if (!spec.hasDot) {
-      fileSpec[i].push_back('.');
+      // The one change made here is prepared at once: the rest stays as learnt.
+      fileSpec.Append(i, '.');
       spec.Prepare(fileSpec[i]);
+      specsVersion_ = fileSpec.Version();
       changed = true;
     }
     if (changed && Matches(working, workingDot, spec)) return true;
@@ -216,7 +208,11 @@ bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool r
 bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,
                      const TStrings& excludeSpec,
                      const std::function<void(const std::string&)>& onExclude) {
-  return TEntrySelection().Selected(name, fileSpec, recurseDirs, excludeSpec, onExclude);
+  TMaskList specs(fileSpec);
+  const bool selected =
+      TEntrySelection().Selected(name, specs, recurseDirs, TMaskList(excludeSpec), onExclude);
+  fileSpec = specs.Masks();
+  return selected;
 }
 
 bool MatchNameToMask(const std::string& name, const std::string& mask) {

@@ -69,13 +69,13 @@ bool TUnZip::NameRuledOut(const uint8_t* bytes, size_t count) {
   if (count == 0) return false;
   const auto last = static_cast<char>(bytes[count - 1]);
   if (static_cast<uint8_t>(last) >= 0x80 || last == '\\' || last == '\0') return false;
-  return selection_.RulesOutLast(last, fileSpec_, recurseDirs_, excludeSpec_) &&
+  return selection_.RulesOutNamesEndingIn(last, fileSpec_, recurseDirs_, excludeSpec_) &&
          !std::memchr(bytes, 0, count);
 }
 
 int64_t TUnZip::PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last) {
   int64_t passed = 0;
-  if (!selection_.RulesOutByLast(fileSpec_, recurseDirs_, excludeSpec_)) return passed;
+  if (!selection_.CanRuleOutByLastByte(fileSpec_, recurseDirs_, excludeSpec_)) return passed;
   TCentralHeaderView header;
   while (CentralHeaderAt(directory, pos, header)) {
     const uint16_t nameLength = header.NameLength();
@@ -308,13 +308,11 @@ bool TUnZip::CentralEntryReadable(TDirectoryWalk& walk, TEntryRecord& record, in
     // Only the volume that was assigned, the last one, can be read: an entry that starts in
     // another is reported and left out, and the entries of the last volume still come.
     ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
-    selection_.ListsMayHaveChanged();  // the OnError handler may have set them
     return false;
   }
   if (IsMultiVolume(arcType_)) return true;
   if (LocalHeaderFound(walk, record, index)) return true;
   ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
-  selection_.ListsMayHaveChanged();
   return false;
 }
 

@@ -38,11 +38,12 @@ class TZipCommon : public TComponent, public TDecodeHost {
 
   // --- published properties
   virtual std::string ArchiveFile() const { return archiveFile_; }
-  // Stores the name and detects the archive type.
-  virtual void SetArchiveFile(const std::string& value);
+  // Stores the name and detects the archive type. Not virtual, as SetArcType: detection, which
+  // both run, lies a layer above the component frame (they are implemented there).
+  void SetArchiveFile(const std::string& value);
   TArcType ArcType() const { return arcType_; }
   // Runs detection again on the stored name; the value given is not used.
-  virtual void SetArcType(TArcType value);
+  void SetArcType(TArcType value);
 
   TMaskList& FileSpec() { return fileSpec_; }
   void SetFileSpec(const TStrings& value) { fileSpec_ = value; }

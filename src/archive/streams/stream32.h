@@ -91,6 +91,11 @@ struct TReadBlock {
   std::vector<uint8_t, TUninitialisedAllocator<uint8_t>> bytes;
 };
 
+// The reader's block of file bytes, 64 KiB: a handle stream reads ahead in blocks of this size,
+// and the directory window reads the directory in blocks of it, which the handle stream then
+// reads straight into the window.
+constexpr int64_t kFileBlockSize = 65536;
+
 // A stream over a file descriptor. Small reads are served from read-ahead blocks of 64 KiB (the
 // last four read; the rest of a file of known size, when it is at most 128 KiB, as one block), so
 // walking many small records, or going back to the start of a file after its end, costs one
@@ -117,6 +122,9 @@ class THandleStream32 : public TStream32 {
   void SetSize(int64_t size) override;
   int LastWriteError() const override { return lastWriteError_; }
 
+  // Reads of this many bytes or more go straight to the caller's buffer.
+  static constexpr int64_t kReadAhead = kFileBlockSize;
+
   // Hands out the blocks read so far, and takes over those of another stream over the same file
   // unchanged, so that what one stream read the next need not read again.
   std::vector<TReadBlock> TakeReadBlocks();
@@ -137,7 +145,6 @@ class THandleStream32 : public TStream32 {
   int lastWriteError_ = 0;
 
  private:
-  static constexpr int64_t kReadAhead = 65536;
   static constexpr size_t kMaxBlocks = 4;
   const TReadBlock* BlockAt(int64_t pos);
   std::vector<TReadBlock> blocks_;  // oldest first

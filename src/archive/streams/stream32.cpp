@@ -61,16 +61,11 @@ THandleStream32::THandleStream32(int handle) : handle_(handle) {
 THandleStream32::THandleStream32(int handle, int64_t position, int64_t knownSize)
     : handle_(handle), position_(position), knownSize_(knownSize) {}
 
-THandleStream32::~THandleStream32() { handle_ = -1; }
-
 const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
-  auto holds = [pos](const TReadBlock& block) {
-    return pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size());
-  };
   // Reads mostly go on in the block the last one was served from.
-  if (lastBlock_ < blocks_.size() && holds(blocks_[lastBlock_])) return &blocks_[lastBlock_];
+  if (lastBlock_ < blocks_.size() && blocks_[lastBlock_].Holds(pos)) return &blocks_[lastBlock_];
   for (size_t i = 0; i < blocks_.size(); ++i) {
-    if (!holds(blocks_[i])) continue;
+    if (!blocks_[i].Holds(pos)) continue;
     lastBlock_ = i;
     return &blocks_[i];
   }
@@ -84,24 +79,13 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   // A small read within one block, the common case, is one copy.
   if (lastBlock_ < blocks_.size()) {
     const TReadBlock& block = blocks_[lastBlock_];
-    if (position_ >= block.start &&
-        position_ + count <= block.start + static_cast<int64_t>(block.bytes.size())) {
-      std::memcpy(out, block.bytes.data() + (position_ - block.start), static_cast<size_t>(count));
+    if (position_ >= block.start && position_ + count <= block.End()) {
+      std::memcpy(out, block.bytes.get() + (position_ - block.start), static_cast<size_t>(count));
       position_ += count;
       return count;
     }
   }
-  int64_t done = 0;
-  while (done < count) {
-    const TReadBlock* block = BlockAt(position_);
-    if (!block) break;
-    const int64_t n = std::min(
-        count - done, block->start + static_cast<int64_t>(block->bytes.size()) - position_);
-    std::memcpy(out + done, block->bytes.data() + (position_ - block->start),
-                static_cast<size_t>(n));
-    done += n;
-    position_ += n;
-  }
+  const int64_t done = ReadFromBlocks(out, count);
   const int64_t rest = count - done;
   if (rest == 0) return done;
   if (handle_ < 0) OpenLate();
@@ -113,11 +97,29 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
     position_ += n;
     return done + n;
   }
+  return done + ReadIntoNewBlock(out + done, rest);
+}
+
+int64_t THandleStream32::ReadFromBlocks(uint8_t* out, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const TReadBlock* block = BlockAt(position_);
+    if (!block) break;
+    const int64_t n = std::min(count - done, block->End() - position_);
+    std::memcpy(out + done, block->bytes.get() + (position_ - block->start),
+                static_cast<size_t>(n));
+    done += n;
+    position_ += n;
+  }
+  return done;
+}
+
+int64_t THandleStream32::ReadIntoNewBlock(uint8_t* out, int64_t count) {
   // A new block: in the place of the one that ends here when reading goes on from it (so reading
   // straight through uses one buffer), else of the oldest when there are enough.
   TReadBlock block;
   auto reused = std::find_if(blocks_.begin(), blocks_.end(), [this](const TReadBlock& b) {
-    return b.start + static_cast<int64_t>(b.bytes.size()) == position_;
+    return b.End() == position_;
   });
   if (reused == blocks_.end() && blocks_.size() == kMaxBlocks) reused = blocks_.begin();
   if (reused != blocks_.end()) {
@@ -128,14 +130,17 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   // block: a small archive is read whole, with one read.
   int64_t want = kReadAhead;
   if (knownSize_ >= 0 && knownSize_ - position_ <= 2 * kReadAhead) want = knownSize_ - position_;
+  if (block.capacity < want) {
+    block.bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(want));
+    block.capacity = want;
+  }
   block.start = position_;
-  block.bytes.resize(static_cast<size_t>(want));
-  block.bytes.resize(static_cast<size_t>(FileRead(handle_, block.bytes.data(), want, position_)));
-  const int64_t n = std::min(rest, static_cast<int64_t>(block.bytes.size()));
-  std::memcpy(out + done, block.bytes.data(), static_cast<size_t>(n));
+  block.size = FileRead(handle_, block.bytes.get(), want, position_);
+  const int64_t n = std::min(count, block.size);
+  std::memcpy(out, block.bytes.get(), static_cast<size_t>(n));
   position_ += n;
-  if (!block.bytes.empty()) blocks_.push_back(std::move(block));
-  return done + n;
+  if (block.size > 0) blocks_.push_back(std::move(block));
+  return n;
 }
 
 std::vector<TReadBlock> THandleStream32::TakeReadBlocks() { return std::move(blocks_); }

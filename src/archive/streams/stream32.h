@@ -64,31 +64,14 @@ class TStream32 {
 // seek shows as a short read and never as a read somewhere else.
 int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
 
-// An allocator that leaves the elements a vector grows by uninitialised: bytes that a read is
-// about to fill need no clearing first.
-template <class T>
-struct TUninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TUninitialisedAllocator<U>;
-  };
-  TUninitialisedAllocator() = default;
-  template <class U>
-  TUninitialisedAllocator(const TUninitialisedAllocator<U>&) {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // Bytes of a file that a stream read, from start on.
 struct TReadBlock {
   int64_t start = 0;
-  std::vector<uint8_t, TUninitialisedAllocator<uint8_t>> bytes;
+  int64_t size = 0;                   // how many bytes it holds
+  int64_t capacity = 0;               // how many the buffer has room for
+  std::unique_ptr<uint8_t[]> bytes;   // uninitialised beyond size: a read fills it
+  int64_t End() const { return start + size; }
+  bool Holds(int64_t pos) const { return pos >= start && pos < End(); }
 };
 
 // The reader's block of file bytes, 64 KiB: a handle stream reads ahead in blocks of this size,
@@ -105,7 +88,6 @@ constexpr int64_t kFileBlockSize = 65536;
 class THandleStream32 : public TStream32 {
  public:
   explicit THandleStream32(int handle);
-  ~THandleStream32() override;
   // A copy would share the handle and, for the streams that own theirs, close it twice.
   THandleStream32(const THandleStream32&) = delete;
   THandleStream32& operator=(const THandleStream32&) = delete;
@@ -147,6 +129,10 @@ class THandleStream32 : public TStream32 {
  private:
   static constexpr size_t kMaxBlocks = 4;
   const TReadBlock* BlockAt(int64_t pos);
+  // The parts of ReadFromHandle: the bytes from position_ on that the blocks hold, then a read
+  // of the file into a new block. Both move position_ by what they copy to out.
+  int64_t ReadFromBlocks(uint8_t* out, int64_t count);
+  int64_t ReadIntoNewBlock(uint8_t* out, int64_t count);
   std::vector<TReadBlock> blocks_;  // oldest first
   size_t lastBlock_ = 0;            // the block the last read was served from, when still there
   int64_t knownSize_ = -1;

@@ -26,8 +26,7 @@ struct TBytePattern {
     for (size_t i = 0; i < bytes.size(); ++i) {
       const auto want = static_cast<uint8_t>(bytes[i]);
       if (any & (1u << i)) continue;
-      if (i == 1 && secondUpTo != 0 ? p[i] < want || p[i] > secondUpTo : p[i] != want)
-        return false;
+      if (i == 1 && secondUpTo != 0 ? p[i] < want || p[i] > secondUpTo : p[i] != want) return false;
     }
     return true;
   }
@@ -48,10 +47,10 @@ enum class TSignatureStep : uint8_t {
 struct TSignature {
   TArcType plain = TArcType::atNA;   // at the start of a plain file, or found by the scan at 0
   TArcType inside = TArcType::atNA;  // inside an executable, or found by the scan further on
-  TBytePattern start = {};  // ClassifySignature: the first four bytes
-  TBytePattern mark = {};   // ScanForSignatures: the bytes at the scan's position
-  uint8_t back = 0;         // the scan: the archive starts this many bytes before the mark
-  bool needsTail = false;   // the scan: only with more than 5 bytes of the file from the mark
+  TBytePattern start = {};           // ClassifySignature: the first four bytes
+  TBytePattern mark = {};            // ScanForSignatures: the bytes at the scan's position
+  uint8_t back = 0;                  // the scan: the archive starts this many bytes before the mark
+  bool needsTail = false;        // the scan: only with more than 5 bytes of the file from the mark
   std::string_view unless = {};  // the scan: not when these bytes follow the mark
   TSignatureStep step = TSignatureStep::None;
 };
@@ -66,15 +65,28 @@ inline constexpr auto kSignatures = [] {
   return std::array<TSignature, 28>{{
       {.plain = atUnknown, .inside = atUnknown, .start = {"PKG5"}},
       {.plain = atMsGZ, .inside = atUnsupported, .start = {"\x13\x5D\x65\x8C"}},
-      {.plain = atBh, .inside = atBhExe, .start = {"BH\x05\x07"}, .mark = {"BH\x05\x07"},
+      {.plain = atBh,
+       .inside = atBhExe,
+       .start = {"BH\x05\x07"},
+       .mark = {"BH\x05\x07"},
        .unless = "\x0F\x94\xC3\x84"},
       {.plain = atRar, .inside = atRarExe, .start = {"Rar!"}, .mark = {"Rar!"}},
-      {.plain = atCab, .inside = atCabExe, .start = {"MSCF"}, .mark = {"MSCF\0\0\0\0"sv},
-       .needsTail = true, .step = NotAtStart},
-      {.plain = atArc, .inside = atArcExe, .start = {"\xB7\xDF\x54\x57"},
+      {.plain = atCab,
+       .inside = atCabExe,
+       .start = {"MSCF"},
+       .mark = {"MSCF\0\0\0\0"sv},
+       .needsTail = true,
+       .step = NotAtStart},
+      {.plain = atArc,
+       .inside = atArcExe,
+       .start = {"\xB7\xDF\x54\x57"},
        .step = ArcStubWhenEmbedded},
-      {.plain = atLha, .inside = atLhaExe, .start = {"..-l", kAnyFirst2},
-       .mark = {"-lh.-", 0b01000}, .back = 2, .needsTail = true},
+      {.plain = atLha,
+       .inside = atLhaExe,
+       .start = {"..-l", kAnyFirst2},
+       .mark = {"-lh.-", 0b01000},
+       .back = 2,
+       .needsTail = true},
       {.plain = atArc, .inside = atUnsupported, .start = {"\x1A\x02"}},
       {.plain = atArc, .inside = atUnsupported, .start = {"\x1A\x1E"}},
       {.plain = atArc, .inside = atArcExe, .start = {"\x1A\x08", 0, 0x09}},
@@ -88,10 +100,15 @@ inline constexpr auto kSignatures = [] {
       {.plain = atZoo, .inside = atUnsupported, .start = {"ZO"}},
       {.plain = atArcExe, .inside = atArcExe, .start = {"\xB7\x92"}, .step = ArcStub},
       {.plain = atArcExe, .inside = atArcExe, .start = {"\xB7\xDF"}, .step = ArcStub},
-      {.plain = atArj, .inside = atArjExe, .start = {"\x60\xEA"}, .mark = {"\x60\xEA..", kAnyLast2},
+      {.plain = atArj,
+       .inside = atArjExe,
+       .start = {"\x60\xEA"},
+       .mark = {"\x60\xEA..", kAnyLast2},
        .step = ArjHeader},
       // ZIP records, plain or masked (second byte 4B to 4E).
-      {.plain = atNA, .inside = atNA, .start = {"PK\x01\x02", 0, 0x4E},
+      {.plain = atNA,
+       .inside = atNA,
+       .start = {"PK\x01\x02", 0, 0x4E},
        .step = SpannedWithDirectory},
       {.plain = atNA, .inside = atNA, .start = {"PK\x07\x08", 0, 0x4E}, .step = Spanned},
       {.plain = atNA, .inside = atNA, .start = {"PKG4", 0, 0x4E}},
@@ -99,7 +116,10 @@ inline constexpr auto kSignatures = [] {
       {.plain = atZip, .inside = atZipExe, .start = {"PK..", kAnyLast2, 0x4E}},
       // Found by the scan only.
       {.plain = atAce, .inside = atAceExe, .mark = {"**ACE"}, .back = 7, .needsTail = true},
-      {.plain = atZip, .inside = atZipExe, .mark = {"PK\x03\x04"}, .unless = "\x74\x0B\x3D\x00"sv,
+      {.plain = atZip,
+       .inside = atZipExe,
+       .mark = {"PK\x03\x04"},
+       .unless = "\x74\x0B\x3D\x00"sv,
        .step = LocateDirectory},
   }};
 }();

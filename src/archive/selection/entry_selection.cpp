@@ -147,8 +147,8 @@ bool TEntrySelection::CanRuleOutByLastByte(const TMaskList& fileSpec, bool recur
   return recurseDirs && byLast_;
 }
 
-bool TEntrySelection::RulesOutNamesEndingIn(char last, const TMaskList& fileSpec,
-                                            bool recurseDirs, const TMaskList& excludeSpec) {
+bool TEntrySelection::RulesOutNamesEndingIn(char last, const TMaskList& fileSpec, bool recurseDirs,
+                                            const TMaskList& excludeSpec) {
   const auto c = static_cast<unsigned char>(last);
   return CanRuleOutByLastByte(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
          ruledOutLast_[c];

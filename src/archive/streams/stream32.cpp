@@ -118,9 +118,8 @@ int64_t THandleStream32::ReadIntoNewBlock(uint8_t* out, int64_t count) {
   // A new block: in the place of the one that ends here when reading goes on from it (so reading
   // straight through uses one buffer), else of the oldest when there are enough.
   TReadBlock block;
-  auto reused = std::find_if(blocks_.begin(), blocks_.end(), [this](const TReadBlock& b) {
-    return b.End() == position_;
-  });
+  auto reused = std::find_if(blocks_.begin(), blocks_.end(),
+                             [this](const TReadBlock& b) { return b.End() == position_; });
   if (reused == blocks_.end() && blocks_.size() == kMaxBlocks) reused = blocks_.begin();
   if (reused != blocks_.end()) {
     block = std::move(*reused);

@@ -67,9 +67,9 @@ int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
 // Bytes of a file that a stream read, from start on.
 struct TReadBlock {
   int64_t start = 0;
-  int64_t size = 0;                   // how many bytes it holds
-  int64_t capacity = 0;               // how many the buffer has room for
-  std::unique_ptr<uint8_t[]> bytes;   // uninitialised beyond size: a read fills it
+  int64_t size = 0;                  // how many bytes it holds
+  int64_t capacity = 0;              // how many the buffer has room for
+  std::unique_ptr<uint8_t[]> bytes;  // uninitialised beyond size: a read fills it
   int64_t End() const { return start + size; }
   bool Holds(int64_t pos) const { return pos >= start && pos < End(); }
 };

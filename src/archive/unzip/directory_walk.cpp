@@ -362,9 +362,9 @@ int TUnZip::ScanLocalHeaders(TStream32& stream) {
 
 bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
   TLocalHeader& local = dir_.LocalHeader;
-  ReadEntryName(stream, local.NameLength(), entryName_);
-  ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
-  ConvertEntryName(entryName_, local.Flags(), dir_.StoredName);
+  const size_t nameBytes = ReadNameAndExtraField(stream, local.NameLength(), local.ExtraLength(),
+                                                 TExtraFieldMode::Local);
+  TakeEntryName(headerBytes_.data(), nameBytes, local.Flags(), dir_.StoredName);
   TEntryRecord record;
   record.ExternalAttr = 0;
   record.DiskNumber = 1;

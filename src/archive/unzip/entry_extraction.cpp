@@ -32,15 +32,17 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       // changed since, or in a volume whose offsets were not checked. The entry is named as
       // selection saw it, read again where it was read then.
       dir_.StoredName.clear();
-      if (stream.Seek(record_.NamePosition, soFromBeginning) == record_.NamePosition) {
-        ReadEntryName(stream, record_.NameLength, entryName_);
-        ConvertEntryName(entryName_, record_.NameFlags, dir_.StoredName);
-      }
+      headerBytes_.resize(record_.NameLength);
+      const int64_t got = ReadAt(stream, record_.NamePosition, headerBytes_.data(),
+                                 static_cast<int64_t>(headerBytes_.size()));
+      if (got > 0)
+        TakeEntryName(headerBytes_.data(), static_cast<size_t>(got), record_.NameFlags,
+                      dir_.StoredName);
       ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
       continue;
     }
-    ReadRawName(stream, local.NameLength(), entryName_);
-    ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
+    const size_t nameBytes = ReadNameAndExtraField(stream, local.NameLength(), local.ExtraLength(),
+                                                   TExtraFieldMode::Local);
 
     const TCentralHeader* central = directoryForm ? headerList_->CentralHeader(i) : nullptr;
     if (central) {
@@ -58,7 +60,7 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       entry_.CompressedSize = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
       entry_.UncompressedSize = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
     }
-    TakeEntryName(entryName_.data(), entryName_.size(), local.Flags(), dir_.StoredName);
+    TakeEntryName(headerBytes_.data(), nameBytes, local.Flags(), dir_.StoredName);
     BuildOutputPath(dir_.StoredName);
     ExtractEntry(stream, i, record_.ExternalAttr);
   }

@@ -25,10 +25,6 @@ class TUnBase : public TCustomDClass {
 // Which header an extra field belongs to: it decides which fields a Zip64 block fills.
 enum class TExtraFieldMode { Local, Central };
 
-// The stored name as kept from the count bytes of a header's name: the first 255 at most, up to
-// a NUL.
-std::string_view KeptEntryName(const void* bytes, size_t count);
-
 // The ZIP format: reads the directory (or scans the local headers), selects and extracts entries.
 class TUnZip : public TUnBase {
  public:
@@ -50,24 +46,21 @@ class TUnZip : public TUnBase {
  protected:
   void ProcessArchive(TStream32* stream) override;
 
-  // --- names and extra fields (the stream stands at the name, then at the extra field)
-  // Reads the stored name of length bytes; it ends at its first NUL.
-  void ReadEntryName(TStream32& stream, uint16_t length, std::string& name);
-  // Reads the length bytes of a stored name as they are (fewer when the archive ends), for
-  // TakeEntryName.
-  void ReadRawName(TStream32& stream, uint16_t length, std::string& bytes);
-  // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
-  // central header, the local-header offset); encryption blocks are kept in dir_.Extra.
-  void ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode);
-  // The same walk over a field of length bytes in memory, of which the first count could be
-  // read (a field cut short by the end of the archive).
-  void TakeExtraField(const uint8_t* field, size_t count, uint16_t length, TExtraFieldMode mode);
-  // The stored name as used here: OEM bytes to UTF-8 (unless the name is flagged UTF-8 or
-  // TranslateOemChar is off), every "\" turned into "/".
-  void ConvertEntryName(std::string_view name, uint16_t flags, std::string& storedName) const;
-  // ConvertEntryName of the name that KeptEntryName keeps of count bytes, in one look at them.
+  // --- names and extra fields, parsed from their bytes
+  // The stored name as used here, from the count bytes of a header's name: the whole name up to
+  // its first NUL; OEM bytes to UTF-8 (unless the name is flagged UTF-8 or TranslateOemChar is
+  // off); every "\" turned into "/".
   void TakeEntryName(const void* bytes, size_t count, uint16_t flags,
                      std::string& storedName) const;
+  // Walks an extra field of length bytes, of which the first count could be read (a field cut
+  // short by the end of the archive): Zip64 and 64-bit size blocks fill the header's sizes (and,
+  // in the central header, the local-header offset); encryption blocks are kept in dir_.Extra.
+  void TakeExtraField(const uint8_t* field, size_t count, uint16_t length, TExtraFieldMode mode);
+  // Reads a local header's name and extra field from the stream, which stands at the name, into
+  // headerBytes_ and walks the extra field; the stream is left after it. Returns how many bytes
+  // of the name were read (they begin headerBytes_).
+  size_t ReadNameAndExtraField(TStream32& stream, uint16_t nameLength, uint16_t extraLength,
+                               TExtraFieldMode mode);
 
   // --- listing the entries
   // The central-directory walk: every header in order, one pass per disk of the directory;
@@ -119,8 +112,7 @@ class TUnZip : public TUnBase {
   bool directoryForm_ = true;
   std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
-  std::string entryName_;                    // scratch for names read
-  std::vector<uint8_t> extraField_;          // scratch for extra fields read
+  std::vector<uint8_t> headerBytes_;         // scratch for the names and extra fields read
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;

@@ -111,8 +111,8 @@ TEST(SelectionListTest, PreparedSelectionFollowsTheListsItIsGiven) {
   EXPECT_TRUE(selection.Selected("a/B.CLASS", other, true, excludes, nullptr));
 }
 
-// A name that RulesOutNamesEndingIn passes over by its last character is one that Selected refuses, with
-// the lists left as they were; tried for every name of up to five characters of a small
+// A name that RulesOutNamesEndingIn passes over by its last character is one that Selected refuses,
+// with the lists left as they were; tried for every name of up to five characters of a small
 // alphabet (and a few longer ones) against lists that do and do not allow the shortcut.
 TEST(SelectionListTest, NamesRuledOutByTheirLastCharacterAreNeverSelected) {
   const std::vector<TStrings> lists = {{"MANIFEST.MF"}, {"a."},    {"."}, {"x.A", "", "b.f"}, {},

@@ -95,6 +95,26 @@ class TUnZip : public TUnBase {
   // index, the entry's place in the header list, is named by the interface; nothing here uses it.
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
+  // --- the steps of ExtractEntry
+  // Notes the kind of encryption of an enciphered entry and runs the password step.
+  void NoteEncipheredEntry(TStream32& stream);
+  // The attributes the output gets: a folder's for a name without a file part, a plain file's
+  // for the files of a JAR.
+  uint32_t OutputAttributes(uint32_t attributes) const;
+  // A folder entry: the folder is made (unless refused), and the check passes when it is.
+  void MakeFolderEntry();
+  // A file entry: the output file is opened, the entry decoded into it (or skipped) and closed.
+  void ExtractFileEntry(TStream32& stream, uint32_t attributes, bool enciphered);
+  void DecodeFileEntry(TStream32& stream, bool enciphered);
+  // --- the steps of BeginEntry
+  // OnRenameFile names the output file.
+  void RenameOutput();
+  // The output file exists: OnFileExists decides (a new name, or the overwrite mode); false when
+  // the file must not be written.
+  bool ConfirmOverwrite();
+  void AskFileExists();
+  // A read-only output file is made writable; false (reported) when it cannot be.
+  bool MakeWritable();
   bool OpenOutputFile(const std::string& path, TStream32& archive);
   void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
   // Decodes the entry with its method's decoder; false when the method has none.

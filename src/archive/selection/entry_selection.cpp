@@ -161,48 +161,62 @@ bool TEntrySelection::Selected(std::string_view name, TMaskList& fileSpec, bool 
   Follow(fileSpec, excludeSpec);
   // The working name carries over from one file spec to the next: the exclusion masks see
   // it as the previous pass left it (file-name part, "." appended).
-  std::string_view working = name;
-  bool workingDot = false;
+  TWorkingName working{name};
   for (size_t i = 0; i < specs_.size(); ++i) {
-    TMask& spec = specs_[i];
+    const TMask& spec = specs_[i];
     if (spec.text.empty()) continue;
     // Without exclusion masks nothing of this pass is seen by the next one, so a spec that can
     // not select the name is passed over at once (one that would change gets its "." below).
     if (excludes_.empty() && recurseDirs && spec.LiteralWithDot() && !spec.MaySelect(name))
       continue;
-    for (const TMask& mask : excludes_) {
-      if (Matches(working, workingDot, mask)) {
-        if (onExclude) onExclude(std::string(working) + (workingDot ? "." : ""));
-        return false;
-      }
-    }
-    // Stars alone select every name that has a file-name part to match.
-    if (spec.matchesAll && recurseDirs && !IsNameSeparator(name.back())) return true;
-    if (SameText(spec.text, name)) return true;
-    working = name;
-    workingDot = false;
-    const std::string_view specDir = std::string_view(spec.text).substr(0, spec.folderLength);
-    if (!recurseDirs) {
-      if (!SameFolder(FolderPartOf(name), specDir)) continue;
-    } else if (specDir.empty()) {
-      // A file spec without folder matches the file-name part in any folder.
-      working = FileNamePartOf(working);
-    }
-    if (Matches(working, false, spec)) return true;
-    // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the
-    // file spec keeps its dot in the list. With nothing appended the answer stays the same.
-    bool changed = false;
-    if (!HasDot(working)) changed = workingDot = true;
-    if (!spec.hasDot) {
-      // The one change made here is prepared at once: the rest stays as learnt.
-      fileSpec.Append(i, '.');
-      spec.Prepare(fileSpec[i]);
-      specsVersion_ = fileSpec.Version();
-      changed = true;
-    }
-    if (changed && Matches(working, workingDot, spec)) return true;
+    if (Excluded(working, onExclude)) return false;
+    if (SpecSelects(name, i, fileSpec, recurseDirs, working)) return true;
   }
   return false;
+}
+
+bool TEntrySelection::Excluded(const TWorkingName& working,
+                               const std::function<void(const std::string&)>& onExclude) const {
+  for (const TMask& mask : excludes_) {
+    if (!Matches(working.text, working.dot, mask)) continue;
+    if (onExclude) onExclude(std::string(working.text) + (working.dot ? "." : ""));
+    return true;
+  }
+  return false;
+}
+
+bool TEntrySelection::SpecSelects(std::string_view name, size_t i, TMaskList& fileSpec,
+                                  bool recurseDirs, TWorkingName& working) {
+  const TMask& spec = specs_[i];
+  // Stars alone select every name that has a file-name part to match.
+  if (spec.matchesAll && recurseDirs && !IsNameSeparator(name.back())) return true;
+  if (SameText(spec.text, name)) return true;
+  working = TWorkingName{name};
+  const std::string_view specDir = std::string_view(spec.text).substr(0, spec.folderLength);
+  if (!recurseDirs) {
+    if (!SameFolder(FolderPartOf(name), specDir)) return false;
+  } else if (specDir.empty()) {
+    // A file spec without folder matches the file-name part in any folder.
+    working.text = FileNamePartOf(working.text);
+  }
+  if (Matches(working.text, false, spec)) return true;
+  return RetryWithDot(i, fileSpec, working);
+}
+
+bool TEntrySelection::RetryWithDot(size_t i, TMaskList& fileSpec, TWorkingName& working) {
+  // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the file
+  // spec keeps its dot in the list. With nothing appended the answer stays the same.
+  TMask& spec = specs_[i];
+  bool changed = false;
+  if (!HasDot(working.text)) changed = working.dot = true;
+  if (!spec.hasDot) {
+    // The one change made here is prepared at once: the rest stays as learnt.
+    fileSpec.Append(i, '.');
+    spec.Prepare(fileSpec[i]);
+    specsVersion_ = fileSpec.Version();
+    changed = true;
+  }
+  return changed && Matches(working.text, working.dot, spec);
 }
 
 bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,

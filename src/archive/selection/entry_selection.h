@@ -58,6 +58,19 @@ class TEntrySelection {
     bool MaySelectLast(char last) const;
   };
   static bool Matches(std::string_view name, bool withDot, const TMask& mask);
+  // The name as a file spec's pass tests it, with "." appended when dot is set.
+  struct TWorkingName {
+    std::string_view text;
+    bool dot = false;
+  };
+  // The steps of Selected for one file spec: whether an exclusion mask takes the working name
+  // (onExclude then hears of it), whether file spec i selects the name, and its retry with "."
+  // appended.
+  bool Excluded(const TWorkingName& working,
+                const std::function<void(const std::string&)>& onExclude) const;
+  bool SpecSelects(std::string_view name, size_t i, TMaskList& fileSpec, bool recurseDirs,
+                   TWorkingName& working);
+  bool RetryWithDot(size_t i, TMaskList& fileSpec, TWorkingName& working);
   // Prepares the lists again when either has changed since they were last prepared.
   void Follow(const TMaskList& fileSpec, const TMaskList& excludeSpec) {
     if (fileSpec.Version() != specsVersion_ || excludeSpec.Version() != excludesVersion_)

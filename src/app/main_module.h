@@ -55,8 +55,9 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // Replaces the file-open dialog; the window takes it over.
   void SetOpenDialog(TOpenDialog* dialog);
   // Adds the JARs that the paths stand for (command-line arguments), as the open command adds
-  // its choice: a folder gives its .jar files, any other path joins as it is. A folder that
-  // cannot be read is shown in the error box once the others are in.
+  // its choice: a folder gives its .jar files, a .jad the JAR it names beside it, any other path
+  // joins as it is. A folder that cannot be read, or a .jad without its JAR, is shown in the
+  // error box once the others are in.
   void OpenPaths(const std::vector<std::string>& paths);
   // True while a create command runs.
   bool Busy() const { return busy_; }
@@ -82,11 +83,13 @@ class TForm1 : public QMainWindow, public TJadListHost {
   TOpenDialog* OpenDialog1;
   std::unique_ptr<TUnJar> UnJar1;
 
-  // Main menu: "Файл" (N1) with N2 open, N3 create all, N4 separator, N5 exit; "Справка" (N6)
-  // with N7 about. Context menu: N8 create selected, N9 delete selected, N10 clear list.
+  // Main menu: "Файл" (N1) with N2 open, N3 create all, N11 create all past failures, N4
+  // separator, N5 exit; "Справка" (N6) with N7 about. Context menu: N8 create selected, N9
+  // delete selected, N10 clear list.
   QMenu* N1;
   QAction* N2;
   QAction* N3;
+  QAction* N11;
   QAction* N4;
   QAction* N5;
   QMenu* N6;
@@ -103,6 +106,7 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void N8Click();           // create selected
   void N9Click();           // delete selected
   void N10Click();          // clear list
+  void N11Click();          // create all, past failures
 
  protected:
   bool event(QEvent* event) override;
@@ -121,8 +125,9 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void CreateMenus();
   QToolButton* AddToolButton(int image, const QString& hint, void (TForm1::*click)());
   void LayOut();
-  // Adds the JARs that paths stand for at the end of the list, in their order (CollectJars);
-  // raises, naming them, when folders could not be read, after adding the rest.
+  // Adds the JARs that paths stand for at the end of the list, in their order (a .jad stands for
+  // its JAR: JarsForDescriptors; then CollectJars); raises, naming them, when folders could not
+  // be read or a .jad's JAR is missing, after adding the rest.
   void AddPaths(const std::vector<std::string>& paths, bool onlyJarNames);
   // What a command locks while it runs. The create commands let the event loop run in their
   // middle (the archive reader's progress step), so every command is disabled until they
@@ -132,6 +137,19 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // the keyboard comes back to the window.
   void RunCommand(const std::function<void()>& command, TCommandLock lock = TCommandLock::None);
   void SetCommandsEnabled(bool enabled);
+  // What a create command wrote: the descriptors, and how many of their suites an installer
+  // would refuse (the check finds errors in them).
+  struct TCreateTally {
+    int attempted = 0;
+    int written = 0;
+    int refused = 0;
+  };
+  // CreateJad of the item at index, counted in tally.
+  void CreateCounted(int index, TCreateTally& tally, TUnJar& checker);
+  // The tally in the status bar, for five seconds; nothing when no JAR was taken up (an empty
+  // list shows nothing at all).
+  void ShowTally(const TCreateTally& tally);
+  class TTallyShown;
   // Lets pending window messages run, at most once a frame: painting costs far more than one
   // descriptor, so that a long create would otherwise spend its time repainting the list.
   void PumpMessages();

@@ -130,7 +130,7 @@ TEST(FileStreamTest, ReadsTakeWhatTheFileAndTheCallerCallFor) {
     }
     std::vector<std::pair<int64_t, int64_t>> blocks;
     for (const TReadBlock& b : stream.TakeReadBlocks())
-      blocks.emplace_back(b.start, static_cast<int64_t>(b.bytes.size()));
+      blocks.emplace_back(b.start, b.size);
     EXPECT_EQ(blocks, c.blocks) << c.label;
   }
 }

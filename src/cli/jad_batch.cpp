@@ -1,5 +1,6 @@
 #include "cli/jad_batch.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -17,17 +18,14 @@ namespace {
 // The messages of the JAR that this thread prepares, or null.
 thread_local std::vector<std::string>* tMessages = nullptr;
 
-TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, bool commit) {
+TJadResult PrepareOne(TUnJar& unJar, const std::string& jar) {
   TJadResult result;
   tMessages = &result.messages;
   try {
     result.pending.emplace(PrepareJad(unJar, jar));
-    if (commit) result.pending->Commit();
   } catch (const Exception& e) {
-    result.pending.reset();
     result.error = ErrorBoxText(e.Message());
   } catch (const std::exception& e) {
-    result.pending.reset();
     result.error = ErrorBoxText(e.what());
   }
   tMessages = nullptr;
@@ -38,20 +36,24 @@ TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, bool commit) {
 // that a slow JAR does not leave the others' descriptors piling up.
 constexpr size_t kAheadPerWorker = 4;
 
-// Handing a result over costs the calling thread little more than its commit; waking a thread
-// costs as much again. So the calling thread is woken only for the result it waits for, and
-// workers that found the window full only once half of it is free again.
+// Waking a thread costs more than handing a result over. So the calling thread, when it has to
+// wait, is woken once half the window of results in order is ready, and takes every result
+// ready in order at once; workers that found the window full are woken once half of it is free
+// again.
 void PrepareInParallel(const TJarList& jars, size_t jobs,
-                       const std::function<bool(size_t, TJadResult&)>& take, bool commitAhead) {
+                       const std::function<bool(size_t, TJadResult&)>& take) {
+  const size_t count = jars.size();
   const size_t window = jobs * kAheadPerWorker;
   std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
   std::mutex mutex;
-  std::condition_variable resultReady;  // the calling thread waits for the next result
+  std::condition_variable resultReady;  // the calling thread waits for results in order
   std::condition_variable roomFree;     // workers wait for the window to move on
   size_t next = 0;                      // the next JAR a worker takes
   size_t handed = 0;  // results handed over so far: the next one handed is result `handed`
+  size_t ready = 0;   // results 0 to ready - 1 are all prepared
   bool stop = false;
-  bool callerWaits = false;   // the calling thread waits for result `handed`
+  bool callerWaits = false;  // the calling thread waits until `ready` reaches `wanted`
+  size_t wanted = 0;
   size_t workersWaiting = 0;  // workers waiting for room
 
   auto work = [&] {
@@ -60,20 +62,22 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
       size_t i;
       {
         std::unique_lock lock(mutex);
-        while (!stop && next < jars.size() && next >= handed + window) {
+        while (!stop && next < count && next >= handed + window) {
           ++workersWaiting;
           roomFree.wait(lock);
           --workersWaiting;
         }
-        if (stop || next >= jars.size()) return;
+        if (stop || next >= count) return;
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars.Path(i), commitAhead);
+      TJadResult result = PrepareOne(unJar, jars.Path(i));
       bool awaited;
       {
         std::lock_guard lock(mutex);
         ring[i % window] = std::move(result);
-        awaited = callerWaits && i == handed;
+        while (ready < count && ready < handed + window && ring[ready % window].has_value())
+          ++ready;
+        awaited = callerWaits && ready >= wanted;
       }
       if (awaited) resultReady.notify_one();
     }
@@ -81,27 +85,33 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
   std::vector<std::thread> workers;
   for (size_t w = 0; w < jobs; ++w) workers.emplace_back(work);
 
-  for (size_t i = 0; i < jars.size(); ++i) {
-    TJadResult result;
+  std::vector<TJadResult> taken;
+  for (size_t i = 0; i < count && !stop;) {
     bool wakeWorkers;
     {
       std::unique_lock lock(mutex);
-      while (!ring[i % window].has_value()) {
+      if (ready <= i) {
         callerWaits = true;
-        resultReady.wait(lock);
+        wanted = std::min(count, i + std::max<size_t>(window / 2, 1));
+        resultReady.wait(lock, [&] { return ready >= wanted; });
         callerWaits = false;
       }
-      result = std::move(*ring[i % window]);
-      ring[i % window].reset();
-      handed = i + 1;
+      for (size_t j = i; j < ready; ++j) {
+        taken.push_back(std::move(*ring[j % window]));
+        ring[j % window].reset();
+      }
+      handed = ready;
       wakeWorkers = workersWaiting > 0 && handed + window - next >= window / 2;
     }
     if (wakeWorkers) roomFree.notify_all();
-    if (!take(i, result)) {
-      std::lock_guard lock(mutex);
-      stop = true;
-      break;
+    for (TJadResult& result : taken) {
+      if (!take(i++, result)) {
+        std::lock_guard lock(mutex);
+        stop = true;
+        break;
+      }
     }
+    taken.clear();
   }
   roomFree.notify_all();
   for (std::thread& t : workers) t.join();
@@ -111,12 +121,12 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
 }  // namespace
 
 void PrepareJads(const TJarList& jars, size_t jobs,
-                 const std::function<bool(size_t, TJadResult&)>& take, bool commitAhead) {
+                 const std::function<bool(size_t, TJadResult&)>& take) {
   if (jobs > jars.size()) jobs = jars.size();
-  if (jobs > 1) return PrepareInParallel(jars, jobs, take, commitAhead);
+  if (jobs > 1) return PrepareInParallel(jars, jobs, take);
   TUnJar unJar1(nullptr);
   for (size_t i = 0; i < jars.size(); ++i) {
-    TJadResult result = PrepareOne(unJar1, jars.Path(i), commitAhead);
+    TJadResult result = PrepareOne(unJar1, jars.Path(i));
     if (!take(i, result)) return;
   }
 }

@@ -22,12 +22,9 @@ struct TJadResult {
 // Prepares the descriptors of jars with `jobs` workers (1: on the calling thread), each with an
 // archive component of its own, and hands each result to take on the calling thread, in the
 // order of jars. When take answers false no further result is handed over, and those prepared
-// ahead are dropped, which removes their files. With commitAhead each worker also puts its
-// descriptors in place as it prepares them (a failed commit is the result's error), for runs in
-// which one JAR's failure does not hold back the others.
+// ahead are dropped, which removes their files.
 void PrepareJads(const TJarList& jars, size_t jobs,
-                 const std::function<bool(size_t index, TJadResult& result)>& take,
-                 bool commitAhead = false);
+                 const std::function<bool(size_t index, TJadResult& result)>& take);
 
 // The message-box hook while PrepareJads runs: the text joins the messages of the JAR that the
 // calling thread prepares; from any other thread it is printed at once.

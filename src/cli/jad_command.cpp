@@ -106,37 +106,32 @@ int RunJadCommand(const std::vector<std::string>& args) {
       });
 
   // The reader's message boxes (a decoding failure) are shown with their JAR's lines, and the
-  // work goes on. Descriptors are put in place in the order of the JARs, so that nothing after
-  // the first failure is written; with -k, where a failure holds nothing back, each job puts its
-  // own in place, and only the lines keep that order.
+  // work goes on.
   TUiHooksScope hooks({.processMessages = nullptr, .showMessage = ShowJadMessage});
   if (failed == 0 || options.keepGoing) {
-    PrepareJads(
-        jars, options.jobs,
-        [&](size_t index, TJadResult& result) {
-          const std::string jar = jars.Path(index);
-          for (const std::string& text : result.messages)
-            progress.Print("velmaret-cli: " + jar + ": " + text);
-          try {
-            if (!result.pending) {
-              fail(jar, result.error);
-            } else {
-              result.pending->Commit();
-              ++written;
-              if (!options.quiet) {
-                progress.Clear();
-                // Written in blocks when standard output is no terminal; flushed before any line
-                // on standard error.
-                std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
-              }
-            }
-          } catch (const Exception& e) {
-            fail(jar, ErrorBoxText(e.Message()));
+    PrepareJads(jars, options.jobs, [&](size_t index, TJadResult& result) {
+      const std::string jar = jars.Path(index);
+      for (const std::string& text : result.messages)
+        progress.Print("velmaret-cli: " + jar + ": " + text);
+      try {
+        if (!result.pending) {
+          fail(jar, result.error);
+        } else {
+          result.pending->Commit();
+          ++written;
+          if (!options.quiet) {
+            progress.Clear();
+            // Written in blocks when standard output is no terminal; flushed before any line
+            // on standard error.
+            std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
           }
-          progress.Show(std::to_string(index + 1) + "/" + std::to_string(jars.size()));
-          return failed == 0 || options.keepGoing;
-        },
-        options.keepGoing);
+        }
+      } catch (const Exception& e) {
+        fail(jar, ErrorBoxText(e.Message()));
+      }
+      progress.Show(std::to_string(index + 1) + "/" + std::to_string(jars.size()));
+      return failed == 0 || options.keepGoing;
+    });
   }
   progress.Clear();
   if (options.keepGoing && (!options.quiet || failed > 0))

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <string>
-
-#include "archive/arc_types.h"
+#include "archive/arc_type_words.h"
 
 namespace velmaret::cli {
 
-// The archive kind in words, for people: "JAR archive", "RAR archive", "no archive".
-const char* ArcTypeWords(TArcType type);
-// The ZIP records found, in words: "local header, central header, end record"; "" for none.
-std::string HeaderWords(THeaderTypeState headers);
+using velmaret::ArcTypeWords;
+using velmaret::HeaderWords;
 
 }  // namespace velmaret::cli

@@ -15,7 +15,11 @@
 #include "cli/usage_error.h"
 #include "descriptor/error_box.h"
 #include "descriptor/in_out_error.h"
+#include "descriptor/create_jad.h"
 #include "descriptor/jar_collection.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/temp_cleanup.h"
 #include "platform/exception.h"
 #include "platform/ui_hooks.h"
 
@@ -35,12 +39,27 @@ const char kJadUsage[] =
     "path, in the order of the JARs. Stops at the first JAR that fails, and nothing after it\n"
     "is written (exit status 1).\n"
     "\n"
+    "A descriptor that stands there already is updated: what it holds and the manifest lacks\n"
+    "follows the manifest's lines (a signature only while it verifies over the JAR), and an\n"
+    "absolute MIDlet-Jar-URL stays. A file there that is no descriptor is left as it is (exit\n"
+    "status 1); a descriptor that would not change is not written again. A JAR without its\n"
+    "central directory (cut short) gets no descriptor. Every descriptor is checked as\n"
+    "'velmaret-cli check' does; one with errors gets a warning that it will not install.\n"
+    "\n"
     "Options:\n"
     "  -k, --keep-going   report each JAR that fails and go on; at the end print\n"
     "                     \"N written, M failed\" on standard error\n"
     "  -j, --jobs N       prepare N descriptors at a time (default 1; 0: one per core);\n"
     "                     output and descriptors still come in the order of the JARs\n"
     "  -q, --quiet        print nothing but errors\n"
+    "  -o, --output DIR   write the descriptors below DIR, at each JAR's path relative to the\n"
+    "                     PATH it was found through (a JAR named directly: into DIR);\n"
+    "                     MIDlet-Jar-URL is then the relative path to the JAR\n"
+    "      --fresh        write the plain descriptor, ignoring what stands there\n"
+    "      --set NAME=VALUE  set an attribute in every descriptor (repeatable)\n"
+    "      --unset NAME   take an attribute out of every descriptor (repeatable)\n"
+    "      --url-base URL MIDlet-Jar-URL is URL/ and the JAR's file name (http or https)\n"
+    "      --strict       a descriptor that will not install is not written, and fails\n"
     "  -h, --help         show this help\n"
     "\n"
     "Examples:\n"
@@ -48,13 +67,19 @@ const char kJadUsage[] =
     "  velmaret-cli jad ~/midlets           every JAR below ~/midlets; stop at a failure\n"
     "  velmaret-cli jad -k ~/midlets        go on past failures, then count them\n"
     "  velmaret-cli jad -j0 ~/midlets       one job per core\n"
-    "  velmaret-cli jad -k -j 4 -q ~/midlets  four jobs, only errors and the count shown\n";
+    "  velmaret-cli jad -k -j 4 -q ~/midlets  four jobs, only errors and the count shown\n"
+    "  velmaret-cli jad -o /tmp/jads /media/cd  descriptors of a read-only collection\n"
+    "  velmaret-cli jad --url-base https://example.com/games --set MIDlet-Install-Notify=\\\n"
+    "      https://example.com/notify dist\n";
 
 struct TJadOptions {
   std::vector<std::string> paths;
   bool keepGoing = false;
   bool quiet = false;
+  bool strict = false;
   size_t jobs = 1;
+  std::string outputDir;  // empty: beside each JAR
+  TDescriptorEdits edits;
 };
 
 size_t CoreCount() {
@@ -72,6 +97,26 @@ bool ParseJobs(const std::string& text, size_t& jobs) {
   return true;
 }
 
+// An option with a value, as "--name VALUE", "--name=VALUE", "-o VALUE" or "-oVALUE"; false when
+// args[i] is not that option. A missing value is taken as empty.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               const std::string& shortName, std::string& value) {
+  const std::string& a = args[i];
+  if (a == name || (!shortName.empty() && a == shortName)) {
+    value = i + 1 < args.size() ? args[++i] : "";
+    return true;
+  }
+  if (a.rfind(name + "=", 0) == 0) {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  if (!shortName.empty() && a.size() > shortName.size() && a.rfind(shortName, 0) == 0) {
+    value = a.substr(shortName.size());
+    return true;
+  }
+  return false;
+}
+
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) {
   bool optionsEnd = false;
@@ -84,6 +129,22 @@ int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) 
     } else if (a == "-h" || a == "--help") {
       std::fputs(kJadUsage, stdout);
       return 0;
+    } else if (a == "--fresh") {
+      options.edits.fresh = true;
+    } else if (a == "--strict") {
+      options.strict = true;
+    } else if (std::string value; TakeValue(args, i, "--set", "", value)) {
+      size_t equals = value.find('=');
+      if (equals == std::string::npos || equals == 0)
+        return UsageError("jad", "--set needs NAME=VALUE");
+      options.edits.set.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (TakeValue(args, i, "--unset", "", value)) {
+      options.edits.unset.push_back(value);
+    } else if (TakeValue(args, i, "--url-base", "", value)) {
+      options.edits.urlBase = value;
+    } else if (TakeValue(args, i, "--output", "-o", value)) {
+      if (value.empty()) return UsageError("jad", "--output needs a folder");
+      options.outputDir = value;
     } else if (a == "-k" || a == "--keep-going") {
       options.keepGoing = true;
     } else if (a == "-q" || a == "--quiet") {
@@ -101,7 +162,37 @@ int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) 
     }
   }
   if (options.paths.empty()) return UsageError("jad", "no JAR given");
+  if (std::string fault = EditsFault(options.edits); !fault.empty())
+    return UsageError("jad", fault);
   return -1;
+}
+
+// A path as one word of a shell command line.
+std::string ShellWord(const std::string& path) {
+  if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789_-+./,:@%") == std::string::npos)
+    return path;
+  std::string word = "'";
+  for (char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+// "game.jad will not install: <first error> (<status>)[; N more: velmaret-cli check game.jad]"
+// for a suite whose check found errors; empty otherwise.
+std::string WillNotInstall(const std::string& jad, const TSuiteCheck& check) {
+  if (check.errors == 0) return "";
+  std::string line = TerminalSafe(jad) + " will not install";
+  for (const TJadFinding& finding : check.findings) {
+    if (finding.severity != TFindingSeverity::fsError) continue;
+    line += ": " + TerminalSafe(finding.message);
+    if (finding.status != 0)
+      line += " (" + std::to_string(finding.status) + " " + InstallStatusText(finding.status) + ")";
+    break;
+  }
+  if (check.errors > 1)
+    line += "; " + std::to_string(check.errors - 1) + " more: velmaret-cli check " +
+            TerminalSafe(ShellWord(jad));
+  return line;
 }
 
 }  // namespace
@@ -110,23 +201,53 @@ int RunJadCommand(const std::vector<std::string>& args) {
   TJadOptions options;
   int status = ParseJadOptions(args, options);
   if (status >= 0) return status;
+  // An interrupted run leaves no temporary file behind.
+  InstallTempCleanup();
 
   TProgressLine progress(!options.quiet);
-  size_t written = 0, failed = 0;
+  size_t written = 0, failed = 0, wontInstall = 0;
   auto fail = [&](const std::string& path, const std::string& text) {
     progress.Print("velmaret-cli: " + path + ": " + text);
     ++failed;
   };
-  const std::vector<std::string> jars =
-      CollectJars(options.paths, false, [&](const std::string& folder, int error) {
-        fail(folder, ErrorBoxText(InOutErrorOf(error, folder).message));
-      });
+  auto unreadable = [&](const std::string& folder, int error) {
+    fail(folder, ErrorBoxText(InOutErrorOf(error, folder).message));
+  };
+  // With --output each JAR's descriptor goes below DIR at its path relative to the PATH that
+  // it was found through.
+  std::vector<std::string> jars, descriptors;
+  for (const std::string& path : options.paths) {
+    std::vector<std::string> found = CollectJars({path}, false, unreadable);
+    const bool folder = !path.empty() && DirectoryExists(path);
+    for (std::string& jar : found) {
+      if (!options.outputDir.empty()) {
+        std::string relative = ExtractFileName(jar);
+        if (folder) {
+          const std::string prefix = path.back() == '/' ? path : path + "/";
+          relative = jar.substr(prefix.size());
+        }
+        std::string dir = options.outputDir;
+        if (dir.back() != '/') dir += '/';
+        descriptors.push_back(dir + DescriptorPath(relative));
+      }
+      jars.push_back(std::move(jar));
+    }
+  }
+  auto requestFor = [&](size_t index) {
+    TJadRequest request;
+    request.edits = options.edits;
+    if (!descriptors.empty()) {
+      request.descriptorPath = descriptors[index];
+      request.makeFolders = true;
+    }
+    return request;
+  };
 
   // The reader's message boxes (a decoding failure) are shown with their JAR's lines, and the
   // work goes on.
   TUiHooksScope hooks({.processMessages = nullptr, .showMessage = ShowJadMessage});
   if (failed == 0 || options.keepGoing) {
-    PrepareJads(jars, options.jobs, [&](size_t index, TJadResult& result) {
+    PrepareJads(jars, options.jobs, requestFor, [&](size_t index, TJadResult& result) {
       const std::string& jar = jars[index];
       for (const std::string& text : result.messages)
         progress.Print("velmaret-cli: " + jar + ": " + text);
@@ -134,25 +255,43 @@ int RunJadCommand(const std::vector<std::string>& args) {
         if (!result.pending) {
           fail(jar, result.error);
         } else {
-          result.pending->Commit();
-          ++written;
-          if (!options.quiet) {
-            progress.Clear();
-            // Written in blocks when standard output is no terminal; flushed before any line
-            // on standard error.
-            std::printf("%s\n", TerminalSafe(result.pending->DescriptorPath()).c_str());
+          const TJadOutcome& outcome = result.pending->Outcome();
+          const std::string& jad = result.pending->DescriptorPath();
+          if (outcome.signatureDropped)
+            progress.Print("velmaret-cli: warning: " + TerminalSafe(jad) +
+                           ": the signature was left out: it does not verify over " +
+                           TerminalSafe(jar) +
+                           ", which has changed since it was signed, so a device would refuse it "
+                           "(909 Application Authentication Failure)");
+          std::string refusal = outcome.check ? WillNotInstall(jad, *outcome.check) : "";
+          if (!refusal.empty()) ++wontInstall;
+          if (!refusal.empty() && options.strict) {
+            progress.Print("velmaret-cli: " + refusal);
+            ++failed;
+          } else {
+            if (!refusal.empty()) progress.Print("velmaret-cli: warning: " + refusal);
+            result.pending->Commit();
+            ++written;
+            if (!options.quiet) {
+              progress.Clear();
+              // Written in blocks when standard output is no terminal; flushed before any line
+              // on standard error.
+              std::printf("%s\n", TerminalSafe(jad).c_str());
+            }
           }
         }
-      } catch (const Exception& e) {
-        fail(jar, ErrorBoxText(e.Message()));
+      } catch (const std::exception& e) {
+        fail(jar, FailureText(e));
       }
       progress.Show(std::to_string(index + 1) + "/" + std::to_string(jars.size()));
       return failed == 0 || options.keepGoing;
     });
   }
   progress.Clear();
-  if (options.keepGoing && (!options.quiet || failed > 0))
-    PrintErrorLine(std::to_string(written) + " written, " + std::to_string(failed) + " failed");
+  if (options.keepGoing && (!options.quiet || failed > 0 || wontInstall > 0))
+    PrintErrorLine(std::to_string(written) + " written, " + std::to_string(failed) + " failed" +
+                   (wontInstall > 0 ? ", " + std::to_string(wontInstall) + " will not install"
+                                    : ""));
   return failed == 0 ? 0 : 1;
 }
 

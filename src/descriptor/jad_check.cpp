@@ -145,14 +145,34 @@ std::unique_ptr<TAttributeReader> ReadDescriptor(const std::string& path, TFindi
   return reader;
 }
 
-}  // namespace
+// A relative URL with "#", "?" or "%" names another file once a device fetches it over HTTP.
+void CheckRelativeUrl(const TText& jad, TFindingList& findings) {
+  const TAttribute* url = jad.Find("MIDlet-Jar-URL");
+  if (!url || url->value.empty() || IsAbsoluteUrl(url->value)) return;
+  size_t at = url->value.find_first_of("#?%");
+  if (at == std::string::npos) return;
+  findings.Warning(jad.file, url->line, "url",
+                   "MIDlet-Jar-URL " + QuoteValue(url->value) + " holds '" + url->value[at] +
+                       "': a device that fetches it over HTTP reads another name");
+}
 
-TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
+// The check of a JAR, with the descriptor beside it (read from the disk) or the one given.
+TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar,
+                           const std::string* givenDescriptorPath,
+                           const std::string* givenDescriptorBytes) {
   TSuiteCheck result;
   TFindingList findings;
   TText jad, manifest;
   std::optional<int64_t> jarSize;
-  if (IsDescriptorName(path)) {
+  if (givenDescriptorPath) {
+    result.jar = path;
+    jarSize = SuiteFileSize(path);
+    result.descriptor = *givenDescriptorPath;
+    jad.reader = std::make_unique<TAttributeReader>(TAttributeFormat::afDescriptor,
+                                                    result.descriptor, findings);
+    jad.reader->Feed(givenDescriptorBytes->data(), givenDescriptorBytes->size());
+    jad.reader->Finish();
+  } else if (IsDescriptorName(path)) {
     result.descriptor = path;
     jad.reader = ReadDescriptor(path, findings);
     const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
@@ -186,6 +206,7 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
   }
   jad.file = result.descriptor;
   result.jarFound = jarSize.has_value();
+  CheckRelativeUrl(jad, findings);
 
   std::optional<std::set<std::string>> stored;
   if (result.jarFound) {
@@ -229,6 +250,17 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
   result.errors = findings.Errors();
   result.warnings = findings.Warnings();
   return result;
+}
+
+}  // namespace
+
+TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
+  return CheckSuiteWith(path, unJar, nullptr, nullptr);
+}
+
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const std::string& descriptorPath,
+                            const std::string& descriptorBytes, TUnJar& unJar) {
+  return CheckSuiteWith(jarPath, unJar, &descriptorPath, &descriptorBytes);
 }
 
 }  // namespace velmaret

@@ -32,4 +32,9 @@ struct TSuiteCheck {
 // it; so does a folder.
 TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar);
 
+// Checks a JAR with a descriptor that is not on disk yet: descriptorBytes, as if they stood at
+// descriptorPath. Nothing is written.
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const std::string& descriptorPath,
+                            const std::string& descriptorBytes, TUnJar& unJar);
+
 }  // namespace velmaret

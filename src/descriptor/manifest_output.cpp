@@ -13,11 +13,12 @@ constexpr char kFile[] = "MANIFEST.MF";
 }  // namespace
 
 TManifestOutput::TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
-                                 std::string descriptorPath)
+                                 std::string descriptorPath, std::string jarUrl)
     : unJar_(unJar),
       watch_(watch),
       jarPath_(std::move(jarPath)),
-      descriptorPath_(std::move(descriptorPath)) {}
+      descriptorPath_(std::move(descriptorPath)),
+      jarUrl_(std::move(jarUrl)) {}
 
 int64_t TManifestOutput::TManifestStream::Write(const void* buffer, int64_t count) {
   int64_t written = TNullStream32::Write(buffer, count);
@@ -62,7 +63,7 @@ bool TManifestOutput::StartDescriptor() {
   // The archive is open while its entries are decoded: its size is the JAR's.
   const std::string head =
       "MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(unJar_.ArchiveSize())) +
-      "\r\nMIDlet-Jar-URL: " + ExtractFileName(jarPath_) + "\r\n";
+      "\r\nMIDlet-Jar-URL: " + jarUrl_ + "\r\n";
   writer_->Write(head.data(), head.size());
   rules_.emplace(*writer_);
   lines_.emplace(*rules_);
@@ -78,7 +79,6 @@ bool TManifestOutput::CloseEntry(TStream32& stream) {
 std::unique_ptr<TDescriptorTarget> TManifestOutput::Take() {
   if (targetError_) std::rethrow_exception(targetError_);
   if (!writer_->Flush()) RaiseInOutError(writer_->Error(), descriptorPath_);
-  target_->Finish();
   return std::move(target_);
 }
 

@@ -27,8 +27,9 @@ namespace velmaret {
 // component runs: what goes wrong is kept for Take().
 class TManifestOutput : public TEntryOutput {
  public:
+  // jarUrl is the value of the MIDlet-Jar-URL line.
   TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
-                  std::string descriptorPath);
+                  std::string descriptorPath, std::string jarUrl);
 
   TStream32* OpenEntry(const std::string& path, const std::string& storedName) override;
   bool CloseEntry(TStream32& stream) override;
@@ -38,7 +39,7 @@ class TManifestOutput : public TEntryOutput {
   // Whether an entry's output path went through a folder META-INF (in any letter case): without
   // the manifest, files written out would have left that folder behind.
   bool MetaInfSeen() const { return metaInfSeen_; }
-  // The whole descriptor, its file closed. Raises EInOutError for what went wrong with it.
+  // The whole descriptor, its file still open. Raises EInOutError for what went wrong with it.
   std::unique_ptr<TDescriptorTarget> Take();
 
  private:
@@ -62,6 +63,7 @@ class TManifestOutput : public TEntryOutput {
   TManifestWatch& watch_;
   const std::string jarPath_;
   const std::string descriptorPath_;
+  const std::string jarUrl_;
   std::unique_ptr<TDescriptorTarget> target_;
   std::exception_ptr targetError_;
   std::unique_ptr<TBufferedWriter> writer_;

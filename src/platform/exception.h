@@ -15,9 +15,11 @@ class Exception : public std::runtime_error {
 // An input/output error with the operating system's code, as the descriptor writer raises it.
 class EInOutError : public Exception {
  public:
-  EInOutError(int errorCode, const std::string& message)
-      : Exception(message), ErrorCode(errorCode) {}
+  EInOutError(int errorCode, const std::string& message, std::string cause = "")
+      : Exception(message), ErrorCode(errorCode), Cause(std::move(cause)) {}
   int ErrorCode;
+  // What went wrong, in words, where the message names no cause ("empty file"); may be empty.
+  std::string Cause;
 };
 
 // A list index outside the list ("List index out of bounds (%d)").

@@ -18,6 +18,23 @@ using test::TempDir;
 
 std::string Cli() { return ShellQuote(test::CliPath()); }
 
+// Standard error without the lines that say a written suite will not install: the check's own
+// tests look at those.
+std::string WithoutInstallWarnings(const std::string& err) {
+  std::string kept;
+  size_t at = 0;
+  while (at < err.size()) {
+    size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string line = err.substr(at, end - at);
+    if (line.find(" will not install: ") == std::string::npos ||
+        line.rfind("velmaret-cli: warning: ", 0) != 0)
+      kept += line;
+    at = end;
+  }
+  return kept;
+}
+
 // Every JAR under the real-jars fixtures, as folder/name.
 std::vector<std::string> RealJars() {
   std::vector<std::string> jars;
@@ -43,7 +60,7 @@ TEST(JadCommand, WritesTheDescriptorOfEveryRealJar) {
 
     CommandResult run = RunCommand(Cli() + " jad " + ShellQuote(jar));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(WithoutInstallWarnings(run.err), "");
     std::string descriptor = dir / (name.substr(0, name.rfind('.')) + ".jad");
     EXPECT_EQ(run.out, descriptor + "\n");
     EXPECT_EQ(test::ToString(test::ReadFile(descriptor)),
@@ -76,8 +93,8 @@ TEST(JadCommand, StopsAtTheFirstFailureWithTheErrorBoxText) {
     std::string jar;
     std::string error;
   } cases[] = {
-      {dir / "missing.jar", "File not found."},
-      {dir / "plain.jar", "Invalid filename."},
+      {dir / "missing.jar", "File not found. (missing.jar: no such file or directory)"},
+      {dir / "plain.jar", "Invalid filename. (not a ZIP or JAR archive)"},
   };
   for (const Case& c : cases) {
     CommandResult run =
@@ -101,7 +118,7 @@ TEST(JadCommand, PrintsTheReadersMessageBoxesAndGoesOn) {
                   test::ZipBuilder().Add(broken).Add("META-INF/MANIFEST.MF", "A: 1\n", 8).Build());
   CommandResult run = RunCommand(Cli() + " jad " + ShellQuote(dir / "a.jar"));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "velmaret-cli: " + (dir / "a.jar") + ": Bad block\n");
+  EXPECT_EQ(WithoutInstallWarnings(run.err), "velmaret-cli: " + (dir / "a.jar") + ": Bad block\n");
   EXPECT_EQ(run.out, (dir / "a.jad") + "\n");
 
   // The same damage in the manifest itself: the box, then the error, and no descriptor.
@@ -122,19 +139,24 @@ test::Bytes JarWithMessageBox() {
   broken.data = test::ToBytes("Other: 1\n");
   broken.compressed = test::Bytes();
   broken.name = "lib/MANIFEST.MF";
-  return test::ZipBuilder().Add(broken).Add("META-INF/MANIFEST.MF", "A: 1\n", 8).Build();
+  return test::ZipBuilder()
+      .Add(broken)
+      .Add("META-INF/MANIFEST.MF", test::kInstallableManifest, 8)
+      .Add("A.class", "\xCA\xFE\xBA\xBE")
+      .Build();
 }
 
 TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
   TempDir dir;
-  const test::Bytes good = test::ZipBuilder().Add("META-INF/MANIFEST.MF", "A: 1\n").Build();
+  const test::Bytes good = test::InstallableJar();
   RunCommand("mkdir -p " + ShellQuote(dir / "lib/b"));
   test::WriteFile(dir / "lib/a.jar", good);
   test::WriteFile(dir / "lib/b/bad.jar", std::string("not an archive"));
   test::WriteFile(dir / "lib/b/boxed.jar", JarWithMessageBox());
   test::WriteFile(dir / "lib/c.JAR", good);
   test::WriteFile(dir / "lib/notes.txt", std::string("not a JAR"));
-  const std::string bad = "velmaret-cli: lib/b/bad.jar: Invalid filename.\n";
+  const std::string bad =
+      "velmaret-cli: lib/b/bad.jar: Invalid filename. (not a ZIP or JAR archive)\n";
   const std::string box = "velmaret-cli: lib/b/boxed.jar: Bad block\n";
   struct Row {
     std::string args;
@@ -179,7 +201,7 @@ TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
     for (const Row& row : rows) {
       RunCommand("rm -f " + ShellQuote(dir / "lib/a.jad") + " " +
                  ShellQuote(dir / "lib/b/boxed.jad"));
-      test::WriteFile(dir / "lib/c.jad", std::string("old"));
+      test::WriteFile(dir / "lib/c.jad", std::string("MIDlet-Name: old\r\n"));
       CommandResult run =
           RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " " + row.args);
       EXPECT_EQ(run.out, row.out) << row.args;
@@ -193,7 +215,8 @@ TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
       expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
       EXPECT_EQ(test::ListFiles(dir / "lib"), expected) << row.args;
       bool wroteC = std::count(row.written.begin(), row.written.end(), "c.jad") > 0;
-      EXPECT_EQ(test::ToString(test::ReadFile(dir / "lib/c.jad")) == "old", !wroteC) << row.args;
+      EXPECT_EQ(test::ToString(test::ReadFile(dir / "lib/c.jad")) == "MIDlet-Name: old\r\n", !wroteC)
+          << row.args;
     }
   }
 }

@@ -48,9 +48,9 @@ ino_t Inode(const std::string& path) {
 
 // The EInOutError code that PrepareJad and Commit raise, 0 when they succeed, -1 for any other
 // error.
-int CreateCode(TUnJar& unJar, const std::string& jar) {
+int CreateCode(TUnJar& unJar, const std::string& jar, const TJadRequest& request = {}) {
   try {
-    PrepareJad(unJar, jar).Commit();
+    PrepareJad(unJar, jar, request).Commit();
     return 0;
   } catch (const EInOutError& e) {
     return e.ErrorCode;
@@ -82,15 +82,13 @@ class PendingJadTest : public ::testing::Test {
 };
 
 TEST_F(PendingJadTest, TheDescriptorTakesItsPlaceOnlyAtCommit) {
-  test::WriteFile(jad_, std::string("old\r\n"));
+  test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
   {
     TPendingJad pending = PrepareJad(unJar1, jar_);
     EXPECT_EQ(pending.DescriptorPath(), jad_);
-    EXPECT_EQ(Read(jad_), "old\r\n");
-    // Meanwhile the descriptor is one more file beside the JAR, whole.
-    std::vector<std::string> files = test::ListFiles(dir_.Path());
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(Read(dir_ / files[0]), Descriptor(jar_));
+    EXPECT_EQ(Read(jad_), "MIDlet-Name: Old\r\n");
+    // Meanwhile the descriptor is a file without a name: nothing is seen beside the JAR.
+    EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
     // Moved into a list, as a caller that commits in order keeps them.
     std::vector<TPendingJad> list;
     list.push_back(std::move(pending));
@@ -103,12 +101,12 @@ TEST_F(PendingJadTest, TheDescriptorTakesItsPlaceOnlyAtCommit) {
 
 TEST_F(PendingJadTest, ADescriptorNeverCommittedLeavesNothing) {
   for (bool oldDescriptor : {false, true}) {
-    if (oldDescriptor) test::WriteFile(jad_, std::string("old\r\n"));
+    if (oldDescriptor) test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
     std::vector<std::string> before = test::ListFiles(dir_.Path());
     { TPendingJad pending = PrepareJad(unJar1, jar_); }
     EXPECT_EQ(test::ListFiles(dir_.Path()), before);
     if (oldDescriptor) {
-      EXPECT_EQ(Read(jad_), "old\r\n");
+      EXPECT_EQ(Read(jad_), "MIDlet-Name: Old\r\n");
     }
   }
 }
@@ -190,10 +188,13 @@ TEST_F(PendingJadTest, CreatesSideBySideLeaveOneWholeDescriptor) {
   const std::string first = Descriptor(jar_), second = Descriptor(other, lines);
   std::atomic<int> running{2};
   std::atomic<int> failures{0}, mixed{0};
+  // Fresh descriptors: an update would carry the other JAR's lines.
+  TJadRequest fresh;
+  fresh.edits.fresh = true;
   auto writer = [&](const std::string& jar) {
     TUnJar unJar(nullptr);
     for (int i = 0; i < 40; ++i)
-      if (CreateCode(unJar, jar) != 0) ++failures;
+      if (CreateCode(unJar, jar, fresh) != 0) ++failures;
     --running;
   };
   std::thread a(writer, jar_), b(writer, other);
@@ -214,7 +215,7 @@ TEST_F(PendingJadTest, CreatesSideBySideLeaveOneWholeDescriptor) {
 
 TEST_F(PendingJadTest, AReadOnlyFolderWritesAnExistingWritableDescriptorInPlace) {
   // The superuser may write anywhere: the calls run as an ordinary user.
-  test::WriteFile(jad_, std::string("old\r\n"));
+  test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
   chmod(jad_.c_str(), 0666);
   chmod(jar_.c_str(), 0644);
   const ino_t inode = Inode(jad_);
@@ -239,7 +240,7 @@ TEST_F(PendingJadTest, AStickyFolderWritesAnotherUsersWritableDescriptorInPlace)
   // The superuser owns the folder and the .jad; an ordinary user may make files there but may
   // not replace the superuser's.
   if (geteuid() != 0) GTEST_SKIP() << "needs a second user to own the descriptor";
-  test::WriteFile(jad_, std::string(10000, 'o'));
+  test::WriteFile(jad_, "MIDlet-Name: " + std::string(10000, 'o') + "\r\n");
   chmod(jad_.c_str(), 0666);
   chmod(jar_.c_str(), 0644);
   chmod(dir_.Path().c_str(), 01777);

@@ -1,6 +1,6 @@
-#include "cli/arc_type_words.h"
+#include "archive/arc_type_words.h"
 
-namespace velmaret::cli {
+namespace velmaret {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::string HeaderWords(THeaderTypeState headers) {
   return text;
 }
 
-}  // namespace velmaret::cli
+}  // namespace velmaret

@@ -8,19 +8,20 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/command_options.h"
 #include "cli/jad_batch.h"
 #include "cli/progress_line.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "descriptor/create_jad.h"
 #include "descriptor/error_box.h"
 #include "descriptor/in_out_error.h"
-#include "descriptor/create_jad.h"
 #include "descriptor/jar_collection.h"
+#include "platform/exception.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/temp_cleanup.h"
-#include "platform/exception.h"
 #include "platform/ui_hooks.h"
 
 namespace velmaret::cli {
@@ -97,70 +98,40 @@ bool ParseJobs(const std::string& text, size_t& jobs) {
   return true;
 }
 
-// An option with a value, as "--name VALUE", "--name=VALUE", "-o VALUE" or "-oVALUE"; false when
-// args[i] is not that option. A missing value is taken as empty.
-bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
-               const std::string& shortName, std::string& value) {
-  const std::string& a = args[i];
-  if (a == name || (!shortName.empty() && a == shortName)) {
-    value = i + 1 < args.size() ? args[++i] : "";
-    return true;
-  }
-  if (a.rfind(name + "=", 0) == 0) {
-    value = a.substr(name.size() + 1);
-    return true;
-  }
-  if (!shortName.empty() && a.size() > shortName.size() && a.rfind(shortName, 0) == 0) {
-    value = a.substr(shortName.size());
-    return true;
-  }
-  return false;
-}
-
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) {
-  bool optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnd || a.size() < 2 || a[0] != '-') {
-      options.paths.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "-h" || a == "--help") {
-      std::fputs(kJadUsage, stdout);
-      return 0;
-    } else if (a == "--fresh") {
-      options.edits.fresh = true;
-    } else if (a == "--strict") {
-      options.strict = true;
-    } else if (std::string value; TakeValue(args, i, "--set", "", value)) {
-      size_t equals = value.find('=');
-      if (equals == std::string::npos || equals == 0)
-        return UsageError("jad", "--set needs NAME=VALUE");
-      options.edits.set.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-    } else if (TakeValue(args, i, "--unset", "", value)) {
-      options.edits.unset.push_back(value);
-    } else if (TakeValue(args, i, "--url-base", "", value)) {
-      options.edits.urlBase = value;
-    } else if (TakeValue(args, i, "--output", "-o", value)) {
-      if (value.empty()) return UsageError("jad", "--output needs a folder");
-      options.outputDir = value;
-    } else if (a == "-k" || a == "--keep-going") {
-      options.keepGoing = true;
-    } else if (a == "-q" || a == "--quiet") {
-      options.quiet = true;
-    } else if (a == "-j" || a == "--jobs" || a.rfind("-j", 0) == 0 || a.rfind("--jobs=", 0) == 0) {
-      std::string value;
-      if (a == "-j" || a == "--jobs")
-        value = i + 1 < args.size() ? args[++i] : "";
-      else
-        value = a.substr(a[1] == 'j' ? 2 : 7);
-      if (!ParseJobs(value, options.jobs))
-        return UsageError("jad", a + " needs a number of jobs (0: one per core)");
-    } else {
-      return UsageError("jad", "unknown option '" + a + "'");
-    }
-  }
+  const std::vector<TCommandOption> table = {
+      {'k', "keep-going", nullptr, [&](const std::string&) { return options.keepGoing = true; }},
+      {'j', "jobs", "a number of jobs (0: one per core)",
+       [&](const std::string& value) { return ParseJobs(value, options.jobs); }},
+      {'q', "quiet", nullptr, [&](const std::string&) { return options.quiet = true; }},
+      {'o', "output", "a folder",
+       [&](const std::string& value) {
+         options.outputDir = value;
+         return !value.empty();
+       }},
+      {0, "fresh", nullptr, [&](const std::string&) { return options.edits.fresh = true; }},
+      {0, "strict", nullptr, [&](const std::string&) { return options.strict = true; }},
+      {0, "set", "NAME=VALUE",
+       [&](const std::string& value) {
+         size_t equals = value.find('=');
+         if (equals == std::string::npos || equals == 0) return false;
+         options.edits.set.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+         return true;
+       }},
+      {0, "unset", "an attribute name",
+       [&](const std::string& value) {
+         options.edits.unset.push_back(value);
+         return true;
+       }},
+      {0, "url-base", "an absolute http or https URL",
+       [&](const std::string& value) {
+         options.edits.urlBase = value;
+         return true;
+       }},
+  };
+  int status = ParseCommandOptions("jad", args, table, kJadUsage, options.paths);
+  if (status >= 0) return status;
   if (options.paths.empty()) return UsageError("jad", "no JAR given");
   if (std::string fault = EditsFault(options.edits); !fault.empty())
     return UsageError("jad", fault);
@@ -168,7 +139,9 @@ int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) 
 }
 
 // A path as one word of a shell command line.
-std::string ShellWord(const std::string& path) {
+std::string ShellWord(const std::string& given) {
+  // A path that begins like an option is named from the current folder.
+  const std::string path = given.rfind('-', 0) == 0 ? "./" + given : given;
   if (!path.empty() && path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
                                               "0123456789_-+./,:@%") == std::string::npos)
     return path;
@@ -289,9 +262,9 @@ int RunJadCommand(const std::vector<std::string>& args) {
   }
   progress.Clear();
   if (options.keepGoing && (!options.quiet || failed > 0 || wontInstall > 0))
-    PrintErrorLine(std::to_string(written) + " written, " + std::to_string(failed) + " failed" +
-                   (wontInstall > 0 ? ", " + std::to_string(wontInstall) + " will not install"
-                                    : ""));
+    PrintErrorLine(
+        std::to_string(written) + " written, " + std::to_string(failed) + " failed" +
+        (wontInstall > 0 ? ", " + std::to_string(wontInstall) + " will not install" : ""));
   return failed == 0 ? 0 : 1;
 }
 

@@ -77,8 +77,7 @@ std::string NotDescriptorReason(std::string_view text) {
   for (const std::string& line : SplitLines(text)) {
     ++number;
     if (TrimmedValue(line).empty()) continue;
-    if (NameOf(line).empty())
-      return "line " + std::to_string(number) + " is not \"name: value\"";
+    if (NameOf(line).empty()) return "line " + std::to_string(number) + " is not \"name: value\"";
   }
   return "";
 }
@@ -87,8 +86,7 @@ std::string NotDescriptorReason(std::string_view text) {
 
 std::string EditsFault(const TDescriptorEdits& edits) {
   auto nameFault = [](const std::string& option, const std::string& name) -> std::string {
-    if (!IsValidAttributeName(name))
-      return option + ": '" + name + "' is not an attribute name";
+    if (!IsValidAttributeName(name)) return option + ": '" + name + "' is not an attribute name";
     if (name == kJarSize || name == kJarUrl)
       return option + ": " + name + " is made from the JAR and cannot be changed";
     return "";

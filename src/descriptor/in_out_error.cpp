@@ -41,7 +41,8 @@ void RaiseInOutError(int error, const std::string& path) {
   TInOutErrorInfo info = InOutErrorOf(error, path);
   if (info.code == 2 || info.code == 3 || info.code == error) {
     std::string words = std::strerror(error);
-    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    if (!words.empty())
+      words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
     info.cause = ExtractFileName(path) + ": " + words;
   }
   RaiseInOutError(info);

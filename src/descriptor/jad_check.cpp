@@ -210,7 +210,8 @@ TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar,
 
   std::optional<std::set<std::string>> stored;
   if (result.jarFound) {
-    TJarContents contents(unJar, result.jar, findings);
+    // A suite checked as it is written runs on the writer's threads.
+    TJarContents contents(unJar, result.jar, findings, givenDescriptorPath == nullptr);
     TFindingList manifestFindings;
     const std::string label = result.jar + "!/META-INF/MANIFEST.MF";
     manifest.reader =

@@ -47,9 +47,13 @@ bool IsManifestName(const std::string& storedName) {
 
 }  // namespace
 
-TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings)
+TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings,
+                           bool silenceMessages)
     : unJar_(unJar),
-      hooks_({.processMessages = GetUiHooks().processMessages, .showMessage = nullptr}),
+      hooks_(silenceMessages
+                 ? std::make_optional<TUiHooksScope>(UiHooks{
+                       .processMessages = GetUiHooks().processMessages, .showMessage = nullptr})
+                 : std::nullopt),
       jarPath_(std::move(jarPath)),
       findings_(findings),
       onBegin_(unJar.OnBegin),

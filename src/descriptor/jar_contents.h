@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,7 +22,10 @@ namespace velmaret {
 // ConfirmOverwrites and TranslateOemChar are as they were. No message box is shown meanwhile.
 class TJarContents {
  public:
-  TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings);
+  // silenceMessages false leaves the process-wide message hooks alone (and so lets the reader's
+  // message boxes through), for a caller on a worker thread, where swapping them would race.
+  TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings,
+               bool silenceMessages = true);
   ~TJarContents();
   TJarContents(const TJarContents&) = delete;
   TJarContents& operator=(const TJarContents&) = delete;
@@ -47,7 +51,7 @@ class TJarContents {
   void EndRun();
 
   TUnJar& unJar_;
-  TUiHooksScope hooks_;
+  std::optional<TUiHooksScope> hooks_;
   std::string jarPath_;
   TFindingList& findings_;
   bool isZip_ = false;

@@ -66,8 +66,7 @@ class TPendingJad {
 // that is no descriptor (unless request.edits.fresh), raise Exception and nothing is written.
 // Afterwards unJar's ExtractDir names the JAR's folder, as the settings of a create leave it;
 // its entry output and events are as they were.
-TPendingJad PrepareJad(TUnJar& unJar, const std::string& jarPath,
-                       const TJadRequest& request = {});
+TPendingJad PrepareJad(TUnJar& unJar, const std::string& jarPath, const TJadRequest& request = {});
 
 // The old descriptor's bytes at path, a regular file (links are not followed); none when there
 // is no such file. Raises EInOutError when it cannot be read, and Exception for one of more

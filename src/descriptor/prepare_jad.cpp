@@ -77,8 +77,7 @@ std::optional<std::string> ReadOldDescriptor(const std::string& path) {
   if (!status.exists || status.kind != TEntryKind::File) return std::nullopt;
   if (status.size > kMaxOldDescriptorBytes)
     throw Exception(ExtractFileName(path) + " is not a descriptor (over " +
-                    std::to_string(kMaxOldDescriptorBytes >> 20) +
-                    " MiB), so it is left as it is");
+                    std::to_string(kMaxOldDescriptorBytes >> 20) + " MiB), so it is left as it is");
   std::string bytes;
   char buffer[16 * 1024];
   for (int64_t at = 0;;) {

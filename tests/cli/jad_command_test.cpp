@@ -215,7 +215,8 @@ TEST(JadCommand, TakesFoldersAndKeepsGoingWithJobsInTheOrderOfTheJars) {
       expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
       EXPECT_EQ(test::ListFiles(dir / "lib"), expected) << row.args;
       bool wroteC = std::count(row.written.begin(), row.written.end(), "c.jad") > 0;
-      EXPECT_EQ(test::ToString(test::ReadFile(dir / "lib/c.jad")) == "MIDlet-Name: old\r\n", !wroteC)
+      EXPECT_EQ(test::ToString(test::ReadFile(dir / "lib/c.jad")) == "MIDlet-Name: old\r\n",
+                !wroteC)
           << row.args;
     }
   }

@@ -32,7 +32,8 @@ std::string Head(const std::string& jar, const std::string& url) {
 // The installable manifest's lines as a descriptor holds them.
 std::string ManifestLines() {
   std::string lines;
-  for (char c : std::string(test::kInstallableManifest)) lines += c == '\n' ? "\r\n" : std::string(1, c);
+  for (char c : std::string(test::kInstallableManifest))
+    lines += c == '\n' ? "\r\n" : std::string(1, c);
   return lines;
 }
 
@@ -42,9 +43,11 @@ TEST(JadUpdate, AnUnchangedDescriptorIsLeftAsItIs) {
   test::WriteFile(dir / "game.jad", std::string("MIDlet-Name: Old\r\nKey: 42\r\n"));
   CommandResult first = Jad(dir, "game.jar");
   EXPECT_EQ(first.exitCode, 0) << first.err;
-  EXPECT_EQ(Read(dir / "game.jad"), Head(dir / "game.jar", "game.jar") + ManifestLines() + "Key: 42\r\n");
+  EXPECT_EQ(Read(dir / "game.jad"),
+            Head(dir / "game.jar", "game.jar") + ManifestLines() + "Key: 42\r\n");
 
-  struct stat before {}, after {};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(stat((dir / "game.jad").c_str(), &before), 0);
   // Timestamps of a second write would differ by far less than a second: wait past the clock's
   // granularity so that a rewrite shows.
@@ -92,9 +95,14 @@ TEST(JadUpdate, EditsAndTheirRefusals) {
                 "Glu-Cheats-Enable:  true\r\n");
 
   const char* refused[] = {
-      "--set 'Bad Name=1'",      "--set NoEquals",   "--set \"$(printf 'K=a\\001b')\"",
-      "--set MIDlet-Jar-Size=1", "--unset MIDlet-Jar-URL", "--url-base ftp://example.com",
-      "--url-base example.com",  "--output",
+      "--set 'Bad Name=1'",
+      "--set NoEquals",
+      "--set \"$(printf 'K=a\\001b')\"",
+      "--set MIDlet-Jar-Size=1",
+      "--unset MIDlet-Jar-URL",
+      "--url-base ftp://example.com",
+      "--url-base example.com",
+      "--output",
   };
   const std::string before = Read(dir / "my game.jad");
   for (const char* args : refused) {
@@ -119,14 +127,18 @@ TEST(JadUpdate, OutputWritesBelowAnotherFolder) {
   CommandResult run = Jad(dir, "-o out/jads cd other/d.jar");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "out/jads/a.jad\nout/jads/sub/b c.jad\nout/jads/d.jad\n");
-  EXPECT_EQ(Read(dir / "out/jads/a.jad"), Head(dir / "cd/a.jar", "../../cd/a.jar") + ManifestLines());
+  EXPECT_EQ(Read(dir / "out/jads/a.jad"),
+            Head(dir / "cd/a.jar", "../../cd/a.jar") + ManifestLines());
   EXPECT_EQ(Read(dir / "out/jads/sub/b c.jad"),
             Head(dir / "cd/sub/b c.jar", "../../../cd/sub/b c.jar") + ManifestLines());
-  EXPECT_EQ(Read(dir / "out/jads/d.jad"), Head(dir / "other/d.jar", "../../other/d.jar") + ManifestLines());
-  EXPECT_EQ(test::ListFiles(dir / "cd"), (std::vector<std::string>{"a.jar", "sub/", "sub/b c.jar"}));
+  EXPECT_EQ(Read(dir / "out/jads/d.jad"),
+            Head(dir / "other/d.jar", "../../other/d.jar") + ManifestLines());
+  EXPECT_EQ(test::ListFiles(dir / "cd"),
+            (std::vector<std::string>{"a.jar", "sub/", "sub/b c.jar"}));
   run = Jad(dir, "--output=out cd/a.jar");
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(Read(dir / "out/a.jad"), Head(dir / "cd/a.jar", "../cd/a.jar") + ManifestLines() + "Key: 1\r\n");
+  EXPECT_EQ(Read(dir / "out/a.jad"),
+            Head(dir / "cd/a.jar", "../cd/a.jar") + ManifestLines() + "Key: 1\r\n");
   // The check takes the JAR that the URL names: these install.
   CommandResult check = RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() +
                                    " check out/jads/a.jad 'out/jads/sub/b c.jad'");
@@ -136,14 +148,16 @@ TEST(JadUpdate, OutputWritesBelowAnotherFolder) {
 TEST(JadUpdate, SaysWhenASuiteWillNotInstallAndStrictRefusesIt) {
   TempDir dir;
   test::WriteFile(dir / "a.jar", test::InstallableJar());
-  test::WriteFile(dir / "b.jar", test::ZipBuilder().Add("META-INF/MANIFEST.MF", "MIDlet-Name: B\n").Build());
+  test::WriteFile(dir / "b.jar",
+                  test::ZipBuilder().Add("META-INF/MANIFEST.MF", "MIDlet-Name: B\n").Build());
   const std::string warning =
       "b.jad will not install: MIDlet-Version is missing; a descriptor must have it (906 Invalid "
       "Descriptor); 6 more: velmaret-cli check b.jad\n";
   CommandResult run = Jad(dir, "-k a.jar b.jar");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "a.jad\nb.jad\n");
-  EXPECT_EQ(run.err, "velmaret-cli: warning: " + warning + "2 written, 0 failed, 1 will not install\n");
+  EXPECT_EQ(run.err,
+            "velmaret-cli: warning: " + warning + "2 written, 0 failed, 1 will not install\n");
 
   RunCommand("rm " + ShellQuote(dir / "a.jad") + " " + ShellQuote(dir / "b.jad"));
   run = Jad(dir, "--strict -k b.jar a.jar");
@@ -164,11 +178,13 @@ TEST(JadUpdate, NamesAndDamageThatWouldBreakTheDescriptor) {
   CommandResult run = Jad(dir, ShellQuote(name));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   const std::string jad = dir / "a\nMIDlet-Delete-Confirm: injected.jad";
-  EXPECT_EQ(Read(jad), Head(dir / name, "a%0AMIDlet-Delete-Confirm: injected.jar") + ManifestLines());
+  EXPECT_EQ(Read(jad),
+            Head(dir / name, "a%0AMIDlet-Delete-Confirm: injected.jar") + ManifestLines());
 
   // A JAR cut short by an interrupted copy: no descriptor, and the cause.
   test::Bytes whole = test::InstallableJar();
-  test::WriteFile(dir / "cut.jar", test::Bytes(whole.begin(), whole.begin() + whole.size() * 3 / 4));
+  test::WriteFile(dir / "cut.jar",
+                  test::Bytes(whole.begin(), whole.begin() + whole.size() * 3 / 4));
   run = Jad(dir, "cut.jar");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "velmaret-cli: cut.jar: the JAR is damaged (no central directory)\n");

@@ -393,8 +393,9 @@ TEST_F(CreateJadTest, NamedPipeInTheDescriptorsPlaceFailsAtOnce) {
 TEST_F(CreateJadTest, ReplacesAnExistingDescriptor) {
   std::string jar = Jar("game.jar", GameJar());
   // The old values of what the JAR holds give way to the JAR's.
-  test::WriteFile(dir_ / "game.jad", "MIDlet-Jar-Size: 1\r\nMIDlet-Jar-URL: old.jar\r\nMIDlet-Name: " +
-                                         std::string(10000, 'o') + "\r\n");
+  test::WriteFile(dir_ / "game.jad",
+                  "MIDlet-Jar-Size: 1\r\nMIDlet-Jar-URL: old.jar\r\nMIDlet-Name: " +
+                      std::string(10000, 'o') + "\r\n");
   FakeList list({jar});
   CreateJad(list, unJar1, 0);
   EXPECT_EQ(Descriptor("game.jad"), Expected(jar, kManifestLines));

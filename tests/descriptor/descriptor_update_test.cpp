@@ -27,13 +27,12 @@ TEST(UpdateDescriptorTest, CarriesWhatOnlyTheOldDescriptorHeld) {
       {"own attributes in their order, trimmed, LF ends made CR LF",
        "TestMode:  on \t\nMIDlet-Name: Old\nGlu-Cheats-Enable:\ttrue\n",
        "TestMode: on\r\nGlu-Cheats-Enable: true\r\n"},
-      {"a name given twice is carried once, with its first value",
-       "Key: first\r\nKey: second\r\n", "Key: first\r\n"},
+      {"a name given twice is carried once, with its first value", "Key: first\r\nKey: second\r\n",
+       "Key: first\r\n"},
       {"names compare case-sensitively", "midlet-name: lower\r\n", "midlet-name: lower\r\n"},
       {"size and a relative URL come from the JAR",
        "MIDlet-Jar-Size: 7\r\nMIDlet-Jar-URL: old.jar\r\nX: 1\r\n", "X: 1\r\n"},
-      {"an absolute URL stays",
-       "MIDlet-Jar-URL: https://example.com/g/game.jar\r\n",
+      {"an absolute URL stays", "MIDlet-Jar-URL: https://example.com/g/game.jar\r\n",
        "MIDlet-Jar-Size: 100\r\nMIDlet-Jar-URL: https://example.com/g/game.jar\r\n"
        "MIDlet-Name: Game\r\nMIDlet-Version: 1.0\r\n"},
       {"a URL with one letter of scheme is no absolute one", "MIDlet-Jar-URL: c://x.jar\r\n", ""},
@@ -59,8 +58,8 @@ TEST(UpdateDescriptorTest, CarriesWhatOnlyTheOldDescriptorHeld) {
 
 TEST(UpdateDescriptorTest, RefusesAFileThatIsNoDescriptor) {
   const char* cases[] = {
-      "PK\x03\x04\x00\x00",           // binary
-      "Name: caf\xE9\r\n",            // not UTF-8
+      "PK\x03\x04\x00\x00",              // binary
+      "Name: caf\xE9\r\n",               // not UTF-8
       "MIDlet-Name: A\r\nold text\r\n",  // a line that is not name: value
       " indented: value\r\n",
       ": no name\r\n",
@@ -132,10 +131,9 @@ TEST(UpdateDescriptorTest, KeepsTheSignatureOnlyWhileItVerifies) {
         " -out " + cert + " 2>/dev/null");
   const std::string signature =
       Shell("openssl dgst -sha1 -sign " + key + " " + ShellQuote(jar) + " | base64 -w0");
-  const std::string certificate =
-      Shell("openssl x509 -in " + cert + " -outform DER | base64 -w0");
-  const std::string signatureLines = "MIDlet-Certificate-1-1: " + certificate +
-                                     "\r\nMIDlet-Jar-RSA-SHA1: " + signature + "\r\n";
+  const std::string certificate = Shell("openssl x509 -in " + cert + " -outform DER | base64 -w0");
+  const std::string signatureLines =
+      "MIDlet-Certificate-1-1: " + certificate + "\r\nMIDlet-Jar-RSA-SHA1: " + signature + "\r\n";
   const std::string old = "MIDlet-Name: Game\r\n" + signatureLines +
                           "MIDlet-Certificate-1-2: " + certificate.substr(0, 40) +
                           "\r\nMIDlet-Certificate-x: kept\r\n";

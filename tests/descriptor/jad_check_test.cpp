@@ -325,8 +325,7 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
     TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
     EXPECT_EQ(Brief(check), c.findings);
     EXPECT_EQ(check.jarFound, check.jar == dir / c.jarName);
-    const bool namedJarMissing =
-        !c.findings.empty() && c.findings[0].rfind("jad:4:jar", 0) == 0;
+    const bool namedJarMissing = !c.findings.empty() && c.findings[0].rfind("jad:4:jar", 0) == 0;
     EXPECT_EQ(check.jarFound, c.jarName == "game.jar" || !namedJarMissing);
   }
 }

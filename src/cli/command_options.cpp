@@ -77,8 +77,8 @@ int ParseCommandOptions(const std::string& command, const std::vector<std::strin
   opterr = 0;
   for (;;) {
     int longIndex = -1;
-    const int c =
-        getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), &longIndex);
+    const int c = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(),
+                              &longIndex);
     if (c == -1) break;
     // The word getopt has just read (for an option with its value in the next word, the value).
     const std::string word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
@@ -96,8 +96,7 @@ int ParseCommandOptions(const std::string& command, const std::vector<std::strin
     }
     const TCommandOption* option = OptionOf(options, c == ':' ? optopt : c);
     if (!option) return UsageError(command, "unknown option '" + word + "'");
-    if (c == ':')
-      return UsageError(command, NameAsWritten(*option, word) + " needs " + option->needs);
+    if (c == ':') return UsageError(command, NameAsWritten(*option, word) + " needs " + option->needs);
     const std::string name = longIndex >= 0 ? std::string("--") + option->longName
                                             : std::string("-") + option->shortName;
     if (!option->apply(optarg ? optarg : ""))

@@ -10,7 +10,7 @@ namespace velmaret::cli {
 // option that takes a value, what the value must be ("a folder"), said when it is missing or
 // refused.
 struct TCommandOption {
-  char shortName = 0;              // 0: long form only
+  char shortName = 0;            // 0: long form only
   const char* longName = nullptr;  // null: short form only
   const char* needs = nullptr;     // null: takes no value
   // Takes the option (and its value); false refuses the value.

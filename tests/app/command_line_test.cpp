@@ -72,7 +72,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
   const test::CommandResult version = test::RunCommand(Program() + " a.jar --version");
   QCOMPARE(version.exitCode, 0);
   QCOMPARE(version.out, "velmaret 1.0.0\n" + test::ToString(test::ReadFile(
-                                                 std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
+                                                    std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
 }
 
 void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {

@@ -23,6 +23,7 @@
 
 #include "about.h"
 #include "app_shell.h"
+#include "jad_notices.h"
 #include "descriptor/jar_collection.h"
 #include "platform/exception.h"
 #include "platform/file_system.h"
@@ -293,6 +294,21 @@ void TForm1::ToolButton2Click() {
         }
       },
       TCommandLock::AllCommands);
+  ShowJadNotices();
+}
+
+void TForm1::DescriptorWritten(const std::string& descriptorPath, const TJadOutcome& outcome) {
+  jadNotices_ += JadNotice(descriptorPath, outcome);
+}
+
+void TForm1::ShowJadNotices() {
+  if (jadNotices_.empty()) return;
+  std::string text = std::move(jadNotices_);
+  jadNotices_.clear();
+  text.pop_back();  // the last line's end
+  QMessageBox box(QMessageBox::Warning, kApplicationTitle, FromBytes(text), QMessageBox::Ok, this);
+  box.exec();
+  TakeBackFocus();
 }
 
 void TForm1::ToolButton3Click() { close(); }
@@ -306,6 +322,7 @@ void TForm1::N7Click() {
 void TForm1::N8Click() {
   RunCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); },
              TCommandLock::AllCommands);
+  ShowJadNotices();
 }
 
 void TForm1::N9Click() {
@@ -328,10 +345,8 @@ void TForm1::RunCommand(const std::function<void()>& command, TCommandLock lock)
   std::optional<std::string> error;
   try {
     command();
-  } catch (const Exception& e) {
-    error = e.Message();
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ErrorBoxMessage(e);
   }
   if (locks) {
     SetCommandsEnabled(true);

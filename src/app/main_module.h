@@ -69,6 +69,7 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void Delete(int index) override;
   void ShowEmptyListError(const std::string& text) override;
   void RunOpenCommand() override { ToolButton1Click(); }
+  void DescriptorWritten(const std::string& descriptorPath, const TJadOutcome& outcome) override;
 
   QToolBar* ToolBar1;
   QToolButton* ToolButton1;
@@ -136,12 +137,15 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // descriptor, so that a long create would otherwise spend its time repainting the list.
   void PumpMessages();
   void TakeBackFocus();
+  // Shows, once a create command has ended, what its descriptors' checks found.
+  void ShowJadNotices();
 
   QLabel* panel_ = nullptr;
   TForm2* form2_ = nullptr;
   std::unique_ptr<TUiHooksScope> hooks_;  // the reader's hooks, for the window's lifetime
   QElapsedTimer sincePump_;
   bool busy_ = false;
+  std::string jadNotices_;  // what the create command running tells when it ends
   bool centred_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "cli/standard_streams.h"
 #include "descriptor/error_box.h"
 #include "platform/exception.h"
+#include "platform/paths.h"
 
 namespace velmaret::cli {
 
@@ -23,7 +24,7 @@ TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, const TJadRequest& 
   try {
     result.pending.emplace(PrepareJad(unJar, jar, request));
   } catch (const std::exception& e) {
-    result.error = FailureText(e);
+    result.error = FailureText(e, jar);
   }
   tMessages = nullptr;
   return result;
@@ -106,10 +107,12 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
 
 }  // namespace
 
-std::string FailureText(const std::exception& e) {
-  if (const auto* io = dynamic_cast<const EInOutError*>(&e); io && !io->Cause.empty())
-    return ErrorBoxText(io->Message()) + " (" + io->Cause + ")";
-  return ErrorBoxText(e.what());
+std::string FailureText(const std::exception& e, const std::string& jar) {
+  const auto* io = dynamic_cast<const EInOutError*>(&e);
+  if (!io || io->Cause.empty()) return ErrorBoxText(e.what());
+  const std::string file =
+      io->CauseFile.empty() || io->CauseFile == jar ? "" : ExtractFileName(io->CauseFile) + ": ";
+  return ErrorBoxText(io->Message()) + " (" + file + io->Cause + ")";
 }
 
 void PrepareJads(const std::vector<std::string>& jars, size_t jobs,

@@ -27,8 +27,9 @@ void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
                  const std::function<TJadRequest(size_t index)>& requestFor,
                  const std::function<bool(size_t index, TJadResult& result)>& take);
 
-// The error box text of a failure, with its cause where the text names none.
-std::string FailureText(const std::exception& e);
+// The error box text of a failure of jar, with its cause where the text names none (and the
+// file it is about, when that is not the JAR).
+std::string FailureText(const std::exception& e, const std::string& jar);
 
 // The message-box hook while PrepareJads runs: the text joins the messages of the JAR that the
 // calling thread prepares; from any other thread it is printed at once.

@@ -155,12 +155,10 @@ std::string ShellWord(const std::string& given) {
 std::string WillNotInstall(const std::string& jad, const TSuiteCheck& check) {
   if (check.errors == 0) return "";
   std::string line = TerminalSafe(jad) + " will not install";
-  for (const TJadFinding& finding : check.findings) {
-    if (finding.severity != TFindingSeverity::fsError) continue;
-    line += ": " + TerminalSafe(finding.message);
-    if (finding.status != 0)
-      line += " (" + std::to_string(finding.status) + " " + InstallStatusText(finding.status) + ")";
-    break;
+  if (const TJadFinding* first = FirstError(check)) {
+    line += ": " + TerminalSafe(first->message);
+    if (first->status != 0)
+      line += " (" + std::to_string(first->status) + " " + InstallStatusText(first->status) + ")";
   }
   if (check.errors > 1)
     line += "; " + std::to_string(check.errors - 1) + " more: velmaret-cli check " +
@@ -254,7 +252,7 @@ int RunJadCommand(const std::vector<std::string>& args) {
           }
         }
       } catch (const std::exception& e) {
-        fail(jar, FailureText(e));
+        fail(jar, FailureText(e, jar));
       }
       progress.Show(std::to_string(index + 1) + "/" + std::to_string(jars.size()));
       return failed == 0 || options.keepGoing;

@@ -43,13 +43,14 @@ void RaiseInOutError(int error, const std::string& path) {
     std::string words = std::strerror(error);
     if (!words.empty())
       words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
-    info.cause = ExtractFileName(path) + ": " + words;
+    info.cause = words;
+    info.causeFile = path;
   }
   RaiseInOutError(info);
 }
 
 void RaiseInOutError(const TInOutErrorInfo& info) {
-  throw EInOutError(info.code, info.message, info.cause);
+  throw EInOutError(info.code, info.message, info.cause, info.causeFile);
 }
 
 }  // namespace velmaret

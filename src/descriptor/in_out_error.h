@@ -8,7 +8,8 @@ namespace velmaret {
 struct TInOutErrorInfo {
   int code;
   std::string message;
-  std::string cause = "";  // the cause in words where the message names none
+  std::string cause = "";      // the cause in words where the message names none
+  std::string causeFile = "";  // the file that the cause is about
 };
 
 // path is the file the operation was about: a missing file gives 2 "File not found", a missing
@@ -18,7 +19,7 @@ TInOutErrorInfo InOutErrorOf(int error, const std::string& path);
 // A file that is not there: 2 "File not found" when its folder exists, else 3 "Invalid filename".
 TInOutErrorInfo MissingFileError(bool folderExists);
 // Raises EInOutError for a failed operation on path. "File not found", "Invalid filename" and
-// "I/O error %d" name no cause: the file's name and the system's words for errno are its cause.
+// "I/O error %d" name no cause: the system's words for errno are its cause, about path.
 [[noreturn]] void RaiseInOutError(int error, const std::string& path);
 [[noreturn]] void RaiseInOutError(const TInOutErrorInfo& info);
 

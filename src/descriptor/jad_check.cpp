@@ -255,6 +255,12 @@ TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar,
 
 }  // namespace
 
+const TJadFinding* FirstError(const TSuiteCheck& check) {
+  for (const TJadFinding& finding : check.findings)
+    if (finding.severity == TFindingSeverity::fsError) return &finding;
+  return nullptr;
+}
+
 TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
   return CheckSuiteWith(path, unJar, nullptr, nullptr);
 }

@@ -32,6 +32,9 @@ struct TSuiteCheck {
 // it; so does a folder.
 TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar);
 
+// The first error of a check, or null when it found none: the suite installs.
+const TJadFinding* FirstError(const TSuiteCheck& check);
+
 // Checks a JAR with a descriptor that is not on disk yet: descriptorBytes, as if they stood at
 // descriptorPath. Nothing is written.
 TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const std::string& descriptorPath,

@@ -76,8 +76,10 @@ std::optional<std::string> ReadOldDescriptor(const std::string& path) {
   if (!GetLinkStatus(path, status)) RaiseInOutError(errno, path);
   if (!status.exists || status.kind != TEntryKind::File) return std::nullopt;
   if (status.size > kMaxOldDescriptorBytes)
-    throw Exception(ExtractFileName(path) + " is not a descriptor (over " +
-                    std::to_string(kMaxOldDescriptorBytes >> 20) + " MiB), so it is left as it is");
+    throw EDescriptorRefused(ExtractFileName(path) + " is not a descriptor (over " +
+                                 std::to_string(kMaxOldDescriptorBytes >> 20) +
+                                 " MiB), so it is left as it is",
+                             path);
   std::string bytes;
   char buffer[16 * 1024];
   for (int64_t at = 0;;) {
@@ -116,7 +118,8 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   }
   // A JAR without its directory is cut short or still being written: its size and entries are
   // not those of the whole file.
-  if (unJar1.ReadByScan()) throw Exception("the JAR is damaged (no central directory)");
+  if (unJar1.ReadByScan())
+    throw EDescriptorRefused("the JAR is damaged (no central directory)", jarPath);
   // A manifest that failed its check or could not be decoded is not used.
   if (watch.Failed()) watch.RaiseFailure();
   if (!output.Found()) {
@@ -125,6 +128,7 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
     if (!jar.IsOpen()) RaiseInOutError(errno, jarPath);
     TInOutErrorInfo info = MissingFileError(output.MetaInfSeen());
     info.cause = NoManifestCause(unJar1, FileSize(jar.Fd()));
+    info.causeFile = jarPath;
     RaiseInOutError(info);
   }
   std::unique_ptr<TDescriptorTarget> target = output.Take();
@@ -133,8 +137,9 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   if (!request.edits.fresh) old = ReadOldDescriptor(descriptorPath);
   TDescriptorUpdate update = UpdateDescriptor(plain, old, jarPath, request.edits);
   if (update.refused)
-    throw Exception(ExtractFileName(descriptorPath) + " is not a descriptor (" + update.fault +
-                    "), so it is left as it is");
+    throw EDescriptorRefused(ExtractFileName(descriptorPath) + " is not a descriptor (" +
+                                 update.fault + "), so it is left as it is",
+                             descriptorPath);
   if (update.bytes != plain) target->Rewrite(update.bytes);
 
   TJadOutcome outcome;

@@ -85,9 +85,15 @@ const test::TempDir* configFolder = nullptr;
 // A view mode that Qt's file dialog would take up if it read the file (its own is Detail).
 const char kPlantedQtSettings[] = "[FileDialog]\nviewMode=List\n";
 
-const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
+// A suite that installs (app/Main.class is in every JAR of WriteJar).
+const char kManifest[] =
+    "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\nMIDlet-Vendor: V\n"
+    "MIDlet-1: Demo, , app.Main\nMicroEdition-Profile: MIDP-2.0\n"
+    "MicroEdition-Configuration: CLDC-1.1\n";
 const char kManifestCrLf[] =
-    "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\n";
+    "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\nMIDlet-Vendor: V\r\n"
+    "MIDlet-1: Demo, , app.Main\r\nMicroEdition-Profile: MIDP-2.0\r\n"
+    "MicroEdition-Configuration: CLDC-1.1\r\n";
 
 }  // namespace
 
@@ -481,6 +487,21 @@ class MainWindowTest : public QObject {
     QVERIFY(AllCommandsEnabled(true));
   }
 
+  void saysOnceTheCreateEndsWhichSuitesWillNotInstall() {
+    const std::string good = WriteJar(*dir_ / "good.jar", kManifest);
+    const std::string partial = WriteJar(*dir_ / "partial.jar", "MIDlet-Name: Demo\n");
+    AddItems({Q(partial), Q(good)});
+    Key(Qt::Key_J);
+    QCOMPARE(Items(), QStringList{});
+    QVERIFY(test::PathExists(*dir_ / "partial.jad"));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(answerer_->boxes.first().text,
+             QString::fromUtf8("partial.jad не будет установлен: MIDlet-Version is missing; a "
+                               "descriptor must have it (906 Invalid Descriptor); ещё ошибок: 6 "
+                               "(velmaret-cli check partial.jad)"));
+  }
+
   void createAllStopsAtTheFirstFailure() {
     const std::string good1 = WriteJar(*dir_ / "first.game.jar", kManifest);
     // A JAR without a manifest: no descriptor can be written for it.
@@ -502,7 +523,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), (QStringList{Q(bad), Q(good3)}));
     QCOMPARE(answerer_->boxes.size(), 1);
     QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
-    QCOMPARE(answerer_->boxes.first().text, QString("Invalid filename."));
+    QCOMPARE(answerer_->boxes.first().text,
+             QString("Invalid filename.\nbad.jar: the JAR has no META-INF/MANIFEST.MF."));
     QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
     QVERIFY(disabledDuringExtraction);
     QVERIFY(repainted);

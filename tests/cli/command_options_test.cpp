@@ -33,11 +33,11 @@ TEST(CommandOptions, ReadAsGetoptReadsThem) {
   const Row rows[] = {
       // short options combine, and a value comes in the same word or the next
       {"jad -kq a.jar b.jar", "",
-       "velmaret-cli: b.jar: File not found. (b.jar: no such file or directory)\n1 written, 1 "
+       "velmaret-cli: b.jar: File not found. (no such file or directory)\n1 written, 1 "
        "failed\n",
        1},
       {"jad -kqj4 a.jar b.jar", "",
-       "velmaret-cli: b.jar: File not found. (b.jar: no such file or directory)\n1 written, 1 "
+       "velmaret-cli: b.jar: File not found. (no such file or directory)\n1 written, 1 "
        "failed\n",
        1},
       {"jad -j 4 -k a.jar", "a.jad\n", "1 written, 0 failed\n", 0},

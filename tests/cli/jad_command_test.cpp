@@ -93,7 +93,7 @@ TEST(JadCommand, StopsAtTheFirstFailureWithTheErrorBoxText) {
     std::string jar;
     std::string error;
   } cases[] = {
-      {dir / "missing.jar", "File not found. (missing.jar: no such file or directory)"},
+      {dir / "missing.jar", "File not found. (no such file or directory)"},
       {dir / "plain.jar", "Invalid filename. (not a ZIP or JAR archive)"},
   };
   for (const Case& c : cases) {

@@ -23,6 +23,8 @@ namespace velmaret {
 namespace {
 
 using test::TempDir;
+using test::RunCommand;
+using test::ShellQuote;
 using test::ZipBuilder;
 
 const std::string kManifest = "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\n";
@@ -256,6 +258,38 @@ TEST_F(PendingJadTest, AStickyFolderWritesAnotherUsersWritableDescriptorInPlace)
   EXPECT_EQ(Read(jad_), "old\r\n");
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
   chmod(dir_.Path().c_str(), 0755);
+}
+
+TEST_F(PendingJadTest, AFullDiskInPlacePutsTheOldDescriptorBack) {
+  // A small file system that the descriptor fills, in a folder that takes no new file: the
+  // in-place copy runs out of room after its first page.
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount a small file system";
+  const std::string small = dir_ / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (RunCommand("mount -t tmpfs -o size=64k tmpfs " + ShellQuote(small)).exitCode != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  chmod(dir_.Path().c_str(), 0755);
+  const std::string jar = small + "/game.jar", jad = small + "/game.jad";
+  test::WriteFile(jar, ZipBuilder()
+                           .Add("META-INF/MANIFEST.MF",
+                                "MIDlet-Name: Game\r\nX-Long: " + std::string(20000, 'v') + "\r\n", 8)
+                           .Build());
+  const std::string old = "MIDlet-Name: Old\r\nKey: " + std::string(3000, 'k') + "\r\n";
+  test::WriteFile(jad, old);
+  // The rest of the room goes to a filler.
+  RunCommand("dd if=/dev/zero of=" + ShellQuote(small + "/filler") + " bs=4k 2>/dev/null");
+  chmod(jad.c_str(), 0666);
+  chmod(jar.c_str(), 0644);
+  chmod(small.c_str(), 0555);
+  const int code = test::RunAsOrdinaryUser([&] {
+    TUnJar unJar(nullptr);
+    return CreateCode(unJar, jar);
+  });
+  const std::string after = Read(jad);
+  chmod(small.c_str(), 0755);
+  RunCommand("umount " + ShellQuote(small));
+  EXPECT_EQ(code, 101);  // Disk full
+  EXPECT_EQ(after, old);
 }
 
 TEST_F(PendingJadTest, AnImmutableDescriptorIsAccessDenied) {

@@ -30,18 +30,15 @@ bool IsTheJar(const TFileStatus& jad, const std::string& descriptorPath,
 
 }  // namespace
 
-TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const std::string& jarPath)
-    : descriptorPath_(descriptorPath) {
+TFileStatus TDescriptorTarget::CheckPlace(const std::string& descriptorPath,
+                                          const std::string& jarPath) {
   TFileStatus jad;
   if (!GetLinkStatus(descriptorPath, jad)) RaiseInOutError(errno, descriptorPath);
-  uint32_t permissions = 0666;
-  const bool isFile = jad.exists && jad.kind == TEntryKind::File;
   if (jad.exists) {
     switch (jad.kind) {
       case TEntryKind::File:
         if (!MayWrite(descriptorPath)) RaiseInOutError(errno, descriptorPath);
         if (IsTheJar(jad, descriptorPath, jarPath)) RaiseInOutError(EACCES, descriptorPath);
-        permissions = jad.permissions;
         break;
       case TEntryKind::Link:
         break;  // replaced by the new file
@@ -52,6 +49,17 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const st
         RaiseInOutError(ENXIO, descriptorPath);
     }
   }
+  return jad;
+}
+
+TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const std::string& jarPath)
+    : TDescriptorTarget(descriptorPath, CheckPlace(descriptorPath, jarPath)) {}
+
+TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const TFileStatus& jad)
+    : descriptorPath_(descriptorPath) {
+  const bool isFile = jad.exists && jad.kind == TEntryKind::File;
+  const uint32_t permissions = isFile ? jad.permissions : 0666;
+  existed_ = jad.exists;
 
   const std::string folder = ExtractFilePath(descriptorPath);
   int fd = CreateUnnamedFileIn(folder, permissions);
@@ -89,22 +97,20 @@ void TDescriptorTarget::ForgetTempName() {
   tempPath_.clear();
 }
 
-std::string TDescriptorTarget::ReadBack() const {
-  std::string bytes;
-  char buffer[16 * 1024];
-  for (int64_t at = 0;;) {
-    errno = 0;
-    int64_t n = FileRead(file_.Fd(), buffer, sizeof buffer, at);
-    if (n == 0 && errno != 0) RaiseInOutError(errno, descriptorPath_);
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
-    at += n;
-  }
+std::string TDescriptorTarget::ReadBack(int64_t maxBytes) const {
+  int64_t size = FileSize(file_.Fd());
+  if (size < 0) RaiseInOutError(errno, descriptorPath_);
+  if (maxBytes >= 0 && size > maxBytes) size = maxBytes;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  errno = 0;
+  if (FileRead(file_.Fd(), bytes.data(), size, 0) != size)
+    RaiseInOutError(errno != 0 ? errno : EIO, descriptorPath_);
+  return bytes;
 }
 
-void TDescriptorTarget::Rewrite(const std::string& bytes) {
+void TDescriptorTarget::Rewrite(const std::string& bytes, bool empty) {
   errno = 0;
-  if (!FileTruncate(file_.Fd(), 0) ||
+  if ((!empty && !FileTruncate(file_.Fd(), 0)) ||
       FileWrite(file_.Fd(), bytes.data(), static_cast<int64_t>(bytes.size()), 0) !=
           static_cast<int64_t>(bytes.size()))
     RaiseInOutError(errno != 0 ? errno : ENOSPC, descriptorPath_);
@@ -116,8 +122,7 @@ void TDescriptorTarget::Finish() {
 }
 
 void TDescriptorTarget::LinkUnnamed() {
-  TFileStatus jad;
-  if (GetLinkStatus(descriptorPath_, jad) && !jad.exists) {
+  if (!existed_) {
     if (LinkUnnamedFile(file_.Fd(), descriptorPath_)) {
       unnamed_ = false;
       return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file_handle.h"
+#include "platform/file_status.h"
 
 namespace velmaret {
 
@@ -29,6 +30,11 @@ class TDescriptorTarget {
   // not be written, or that is the JAR itself, is refused with 5 "File access denied"; a folder
   // or any other kind of file in its place is never replaced.
   TDescriptorTarget(const std::string& descriptorPath, const std::string& jarPath);
+  // The same, with the .jad's place as CheckPlace found it.
+  TDescriptorTarget(const std::string& descriptorPath, const TFileStatus& place);
+  // The checks of the .jad's place that the constructor makes, without making a file; the
+  // .jad's status (a symbolic link not followed).
+  static TFileStatus CheckPlace(const std::string& descriptorPath, const std::string& jarPath);
   ~TDescriptorTarget();
   TDescriptorTarget(const TDescriptorTarget&) = delete;
   TDescriptorTarget& operator=(const TDescriptorTarget&) = delete;
@@ -36,10 +42,11 @@ class TDescriptorTarget {
   const std::string& DescriptorPath() const { return descriptorPath_; }
   // The file to write the descriptor to, from its start.
   int Handle() const { return file_.Fd(); }
-  // The file's bytes so far (all of it, from its start); raises EInOutError.
-  std::string ReadBack() const;
-  // Replaces the file's bytes; raises EInOutError.
-  void Rewrite(const std::string& bytes);
+  // The file's bytes so far from its start, at most maxBytes of them (-1: all); raises
+  // EInOutError.
+  std::string ReadBack(int64_t maxBytes) const;
+  // Replaces the file's bytes (empty: it has none yet); raises EInOutError.
+  void Rewrite(const std::string& bytes, bool empty = false);
   // Everything is written: closes the file (the unnamed one stays open for Commit). Raises
   // EInOutError when closing fails.
   void Finish();
@@ -58,6 +65,7 @@ class TDescriptorTarget {
   TFileHandle file_;
   int tempSlot_ = -1;     // tempPath_'s slot in the signal's clean-up list
   bool unnamed_ = false;  // the file has no name yet
+  bool existed_ = false;  // something stood at the .jad's path when the file was made
   bool inPlace_ = false;
   bool committed_ = false;  // Commit ran, whether it succeeded or not
 };

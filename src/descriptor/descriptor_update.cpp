@@ -1,5 +1,6 @@
 #include "descriptor/descriptor_update.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -69,15 +70,19 @@ std::string ValueOf(std::string_view line) {
   return std::string(TrimmedValue(line.substr(line.find(':') + 1)));
 }
 
-// Why an existing file is not a descriptor; empty when it is one.
-std::string NotDescriptorReason(std::string_view text) {
+// Why an existing file is not a descriptor; empty when it is one. A line that the new
+// descriptor holds too (a manifest's line without a name, copied as it stands) is no reason:
+// it is what an earlier run wrote.
+std::string NotDescriptorReason(std::string_view text, const std::vector<TLine>& lines) {
   if (text.find('\0') != std::string_view::npos) return "binary data";
   if (InvalidUtf8At(text) != std::string_view::npos) return "not UTF-8 text";
   int64_t number = 0;
   for (const std::string& line : SplitLines(text)) {
     ++number;
     if (TrimmedValue(line).empty()) continue;
-    if (NameOf(line).empty()) return "line " + std::to_string(number) + " is not \"name: value\"";
+    if (NameOf(line).empty() &&
+        std::none_of(lines.begin(), lines.end(), [&](const TLine& l) { return l.text == line; }))
+      return "line " + std::to_string(number) + " is not \"name: value\"";
   }
   return "";
 }
@@ -113,7 +118,7 @@ TDescriptorUpdate UpdateDescriptor(const std::string& plain, const std::optional
   if (old && !edits.fresh) {
     std::string_view oldText = *old;
     if (oldText.starts_with("\xEF\xBB\xBF")) oldText.remove_prefix(3);
-    result.fault = NotDescriptorReason(oldText);
+    result.fault = NotDescriptorReason(oldText, lines);
     if (!result.fault.empty()) {
       result.refused = true;
       return result;

@@ -157,20 +157,18 @@ void CheckRelativeUrl(const TText& jad, TFindingList& findings) {
 }
 
 // The check of a JAR, with the descriptor beside it (read from the disk) or the one given.
-TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar,
-                           const std::string* givenDescriptorPath,
-                           const std::string* givenDescriptorBytes) {
+TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar, const TBuiltSuite* built) {
   TSuiteCheck result;
   TFindingList findings;
   TText jad, manifest;
   std::optional<int64_t> jarSize;
-  if (givenDescriptorPath) {
+  if (built) {
     result.jar = path;
-    jarSize = SuiteFileSize(path);
-    result.descriptor = *givenDescriptorPath;
+    jarSize = built->jarSize;
+    result.descriptor = built->descriptorPath;
     jad.reader = std::make_unique<TAttributeReader>(TAttributeFormat::afDescriptor,
                                                     result.descriptor, findings);
-    jad.reader->Feed(givenDescriptorBytes->data(), givenDescriptorBytes->size());
+    jad.reader->Feed(built->descriptorBytes.data(), built->descriptorBytes.size());
     jad.reader->Finish();
   } else if (IsDescriptorName(path)) {
     result.descriptor = path;
@@ -210,13 +208,18 @@ TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar,
 
   std::optional<std::set<std::string>> stored;
   if (result.jarFound) {
-    // A suite checked as it is written runs on the writer's threads.
-    TJarContents contents(unJar, result.jar, findings, givenDescriptorPath == nullptr);
+    // A suite checked as it is written runs on the writer's threads, and the component was
+    // just assigned the JAR.
+    TJarContents contents(unJar, result.jar, findings, built == nullptr, built != nullptr);
     TFindingList manifestFindings;
     const std::string label = result.jar + "!/META-INF/MANIFEST.MF";
     manifest.reader =
         std::make_unique<TAttributeReader>(TAttributeFormat::afManifest, label, manifestFindings);
-    if (contents.ReadManifest(*manifest.reader)) {
+    const bool read =
+        built && !built->manifestName.empty()
+            ? contents.UseManifest(built->manifestName, built->manifestBytes, *manifest.reader)
+            : contents.ReadManifest(*manifest.reader);
+    if (read) {
       // Findings name the entry as it is stored.
       manifest.file = result.jar + "!/" + contents.ManifestName();
       manifestFindings.RenameFile(label, manifest.file);
@@ -262,12 +265,11 @@ const TJadFinding* FirstError(const TSuiteCheck& check) {
 }
 
 TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
-  return CheckSuiteWith(path, unJar, nullptr, nullptr);
+  return CheckSuiteWith(path, unJar, nullptr);
 }
 
-TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const std::string& descriptorPath,
-                            const std::string& descriptorBytes, TUnJar& unJar) {
-  return CheckSuiteWith(jarPath, unJar, &descriptorPath, &descriptorBytes);
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar) {
+  return CheckSuiteWith(jarPath, unJar, &suite);
 }
 
 }  // namespace velmaret

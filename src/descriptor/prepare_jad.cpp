@@ -6,6 +6,7 @@
 #include <string>
 
 #include "archive/arc_type_words.h"
+#include "descriptor/attribute_reader.h"
 #include "descriptor/create_jad.h"
 #include "descriptor/descriptor_target.h"
 #include "descriptor/in_out_error.h"
@@ -72,25 +73,22 @@ std::optional<std::string> ReadOldDescriptor(const std::string& path) {
     if (errno == ENOENT || errno == ELOOP) return std::nullopt;
     RaiseInOutError(errno, path);
   }
-  TFileStatus status;
-  if (!GetLinkStatus(path, status)) RaiseInOutError(errno, path);
-  if (!status.exists || status.kind != TEntryKind::File) return std::nullopt;
-  if (status.size > kMaxOldDescriptorBytes)
+  // The descriptor's place was checked when its new file was made: a folder or any other kind
+  // of file there is refused before this.
+  const int64_t size = FileSize(file.Fd());
+  if (size < 0) RaiseInOutError(errno, path);
+  if (size > kMaxOldDescriptorBytes)
     throw EDescriptorRefused(ExtractFileName(path) + " is not a descriptor (over " +
                                  std::to_string(kMaxOldDescriptorBytes >> 20) +
                                  " MiB), so it is left as it is",
                              path);
-  std::string bytes;
-  char buffer[16 * 1024];
-  for (int64_t at = 0;;) {
-    errno = 0;
-    int64_t n = FileRead(file.Fd(), buffer, sizeof buffer, at);
-    if (n == 0 && errno != 0) RaiseInOutError(errno, path);
-    if (n == 0) return bytes;
-    bytes.append(buffer, static_cast<size_t>(n));
-    at += n;
-    if (at > kMaxOldDescriptorBytes) RaiseInOutError(EFBIG, path);
-  }
+  std::string bytes(static_cast<size_t>(size), '\0');
+  errno = 0;
+  const int64_t got = FileRead(file.Fd(), bytes.data(), size, 0);
+  if (got < 0 || (got == 0 && size > 0 && errno != 0)) RaiseInOutError(errno, path);
+  // A file that changed size meanwhile is read as far as it went.
+  bytes.resize(static_cast<size_t>(got));
+  return bytes;
 }
 
 TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadRequest& request) {
@@ -131,21 +129,38 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
     info.causeFile = jarPath;
     RaiseInOutError(info);
   }
-  std::unique_ptr<TDescriptorTarget> target = output.Take();
-  const std::string plain = target->ReadBack();
+  TManifestOutput::TTaken taken = output.Take();
+  std::unique_ptr<TDescriptorTarget>& target = taken.target;
+  // The place is checked before anything of the old descriptor is read, as a file made at once
+  // would have checked it; a descriptor spilled to its file was checked then.
+  TFileStatus place;
+  if (!target) place = TDescriptorTarget::CheckPlace(descriptorPath, jarPath);
   std::optional<std::string> old;
   if (!request.edits.fresh) old = ReadOldDescriptor(descriptorPath);
-  TDescriptorUpdate update = UpdateDescriptor(plain, old, jarPath, request.edits);
+  TDescriptorUpdate update;
+  if (!target) {
+    // Held in memory: a file is made only when the descriptor is to be written.
+    update = UpdateDescriptor(taken.text, old, jarPath, request.edits);
+  } else if (old || !request.edits.set.empty() || !request.edits.unset.empty()) {
+    const std::string plain = target->ReadBack(-1);
+    update = UpdateDescriptor(plain, old, jarPath, request.edits);
+    if (!update.refused && update.bytes != plain) target->Rewrite(update.bytes);
+  } else if (request.check) {
+    // The plain descriptor stands as it was written; the check reads no more of it than it
+    // takes (a manifest may be huge).
+    update.bytes = target->ReadBack(static_cast<int64_t>(TAttributeReader::kMaxTextBytes) + 1);
+  }
   if (update.refused)
     throw EDescriptorRefused(ExtractFileName(descriptorPath) + " is not a descriptor (" +
                                  update.fault + "), so it is left as it is",
                              descriptorPath);
-  if (update.bytes != plain) target->Rewrite(update.bytes);
 
   TJadOutcome outcome;
   outcome.signatureDropped = update.signatureDropped;
   if (request.check) {
-    outcome.check = CheckBuiltSuite(jarPath, descriptorPath, update.bytes, unJar1);
+    TBuiltSuite built{descriptorPath, update.bytes, "", "", unJar1.ArchiveSize()};
+    output.KeptManifest(built.manifestName, built.manifestBytes);
+    outcome.check = CheckBuiltSuite(jarPath, built, unJar1);
     const std::string folder = ExtractFileDir(jarPath);
     unJar1.SetExtractDir(folder.empty() ? "." : folder);
   }
@@ -154,6 +169,10 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
     outcome.unchanged = true;
     target.reset();
   } else {
+    if (!target) {
+      target = std::make_unique<TDescriptorTarget>(descriptorPath, place);
+      target->Rewrite(update.bytes, true);
+    }
     target->Finish();
   }
   return TPendingJad(std::move(target), descriptorPath, std::move(outcome));

@@ -49,6 +49,11 @@ TEST(UpdateDescriptorTest, CarriesWhatOnlyTheOldDescriptorHeld) {
     EXPECT_EQ(update.bytes, expected) << c.name;
     EXPECT_FALSE(update.signatureDropped) << c.name;
   }
+  // A manifest's line without a name, as an earlier run copied it, is no reason to refuse.
+  const std::string odd = kPlain + "Just text\r\n";
+  TDescriptorUpdate rerun = UpdateDescriptor(odd, odd, "", {});
+  EXPECT_FALSE(rerun.refused) << rerun.fault;
+  EXPECT_EQ(rerun.bytes, odd);
   // Without an old descriptor, and with --fresh, the plain one stands as it is.
   EXPECT_EQ(UpdateDescriptor(kPlain, std::nullopt, "", {}).bytes, kPlain);
   TDescriptorEdits fresh;

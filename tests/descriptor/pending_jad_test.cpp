@@ -22,9 +22,9 @@
 namespace velmaret {
 namespace {
 
-using test::TempDir;
 using test::RunCommand;
 using test::ShellQuote;
+using test::TempDir;
 using test::ZipBuilder;
 
 const std::string kManifest = "Manifest-Version: 1.0\r\nMIDlet-Name: Game\r\n";
@@ -162,7 +162,7 @@ TEST_F(PendingJadTest, AWriteThatFailsPartWayKeepsTheOldDescriptor) {
   // A manifest far above the file size limit that the child process sets.
   std::string big(200000, 'v');
   test::WriteFile(jar_, ZipBuilder().Add("META-INF/MANIFEST.MF", "A: " + big + "\r\n", 8).Build());
-  test::WriteFile(jad_, std::string("old\r\n"));
+  test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -176,7 +176,7 @@ TEST_F(PendingJadTest, AWriteThatFailsPartWayKeepsTheOldDescriptor) {
   waitpid(child, &status, 0);
   // The file size limit makes the descriptor's write fail with EFBIG ("I/O error 27").
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EFBIG) << status;
-  EXPECT_EQ(Read(jad_), "old\r\n");
+  EXPECT_EQ(Read(jad_), "MIDlet-Name: Old\r\n");
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
 }
 
@@ -270,10 +270,11 @@ TEST_F(PendingJadTest, AFullDiskInPlacePutsTheOldDescriptorBack) {
     GTEST_SKIP() << "cannot mount a tmpfs here";
   chmod(dir_.Path().c_str(), 0755);
   const std::string jar = small + "/game.jar", jad = small + "/game.jad";
-  test::WriteFile(jar, ZipBuilder()
-                           .Add("META-INF/MANIFEST.MF",
-                                "MIDlet-Name: Game\r\nX-Long: " + std::string(20000, 'v') + "\r\n", 8)
-                           .Build());
+  test::WriteFile(jar,
+                  ZipBuilder()
+                      .Add("META-INF/MANIFEST.MF",
+                           "MIDlet-Name: Game\r\nX-Long: " + std::string(20000, 'v') + "\r\n", 8)
+                      .Build());
   const std::string old = "MIDlet-Name: Old\r\nKey: " + std::string(3000, 'k') + "\r\n";
   test::WriteFile(jad, old);
   // The rest of the room goes to a filler.

@@ -32,16 +32,9 @@ work=$(mktemp -d "$place/velmaret-rerun-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 jars=$work/jars
 echo "copying $count JARs into $jars ($(df -PT "$place" | awk 'NR == 2 {print $2}')) ..."
-made=0
-for ((set = 0; made < count; set++)); do
-  folder=$jars/$(printf 'set%04d' "$set")
-  mkdir -p "$folder"
-  for jar in "${suites[@]}"; do
-    ((made < count)) || break
-    cp "$jar" "$folder/"
-    made=$((made + 1))
-  done
-done
+# shellcheck source=bench/copy_suites.sh
+source "$root/bench/copy_suites.sh"
+copy_suites "$jars" "$count" "${suites[@]}"
 sync
 
 # One run's wall time in microseconds. "fresh" removes the descriptors first (not timed).

@@ -10,6 +10,7 @@
 #include "cli/standard_streams.h"
 #include "descriptor/error_box.h"
 #include "platform/exception.h"
+#include "platform/paths.h"
 
 namespace velmaret::cli {
 
@@ -18,15 +19,13 @@ namespace {
 // The messages of the JAR that this thread prepares, or null.
 thread_local std::vector<std::string>* tMessages = nullptr;
 
-TJadResult PrepareOne(TUnJar& unJar, const std::string& jar) {
+TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, const TJadRequest& request) {
   TJadResult result;
   tMessages = &result.messages;
   try {
-    result.pending.emplace(PrepareJad(unJar, jar));
-  } catch (const Exception& e) {
-    result.error = ErrorBoxText(e.Message());
+    result.pending.emplace(PrepareJad(unJar, jar, request));
   } catch (const std::exception& e) {
-    result.error = ErrorBoxText(e.what());
+    result.error = FailureText(e, jar);
   }
   tMessages = nullptr;
   return result;
@@ -41,6 +40,7 @@ constexpr size_t kAheadPerWorker = 4;
 // ready in order at once; workers that found the window full are woken once half of it is free
 // again.
 void PrepareInParallel(const TJarList& jars, size_t jobs,
+                       const std::function<TJadRequest(size_t)>& requestFor,
                        const std::function<bool(size_t, TJadResult&)>& take) {
   const size_t count = jars.size();
   const size_t window = jobs * kAheadPerWorker;
@@ -70,7 +70,7 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
         if (stop || next >= count) return;
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars.Path(i));
+      TJadResult result = PrepareOne(unJar, jars.Path(i), requestFor(i));
       bool awaited;
       {
         std::lock_guard lock(mutex);
@@ -120,13 +120,22 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
 
 }  // namespace
 
+std::string FailureText(const std::exception& e, const std::string& jar) {
+  const auto* io = dynamic_cast<const EInOutError*>(&e);
+  if (!io || io->Cause.empty()) return ErrorBoxText(e.what());
+  const std::string file =
+      io->CauseFile.empty() || io->CauseFile == jar ? "" : ExtractFileName(io->CauseFile) + ": ";
+  return ErrorBoxText(io->Message()) + " (" + file + io->Cause + ")";
+}
+
 void PrepareJads(const TJarList& jars, size_t jobs,
+                 const std::function<TJadRequest(size_t)>& requestFor,
                  const std::function<bool(size_t, TJadResult&)>& take) {
   if (jobs > jars.size()) jobs = jars.size();
-  if (jobs > 1) return PrepareInParallel(jars, jobs, take);
+  if (jobs > 1) return PrepareInParallel(jars, jobs, requestFor, take);
   TUnJar unJar1(nullptr);
   for (size_t i = 0; i < jars.size(); ++i) {
-    TJadResult result = PrepareOne(unJar1, jars.Path(i));
+    TJadResult result = PrepareOne(unJar1, jars.Path(i), requestFor(i));
     if (!take(i, result)) return;
   }
 }

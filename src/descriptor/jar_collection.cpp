@@ -59,15 +59,18 @@ void WalkFolder(const std::string& folder, TJarList& jars, const TUnreadableFold
 
 }  // namespace
 
+void AddJars(const std::string& path, bool onlyJarNames, const TUnreadableFolder& onUnreadable,
+             TJarList& jars) {
+  if (!path.empty() && DirectoryExists(path))
+    WalkFolder(path, jars, onUnreadable);
+  else if (!onlyJarNames || IsJarName(path))
+    jars.Add(path);
+}
+
 TJarList CollectJarList(const std::vector<std::string>& paths, bool onlyJarNames,
                         const TUnreadableFolder& onUnreadable) {
   TJarList jars;
-  for (const std::string& path : paths) {
-    if (!path.empty() && DirectoryExists(path))
-      WalkFolder(path, jars, onUnreadable);
-    else if (!onlyJarNames || IsJarName(path))
-      jars.Add(path);
-  }
+  for (const std::string& path : paths) AddJars(path, onlyJarNames, onUnreadable, jars);
   return jars;
 }
 

@@ -21,6 +21,9 @@ using TUnreadableFolder = std::function<void(const std::string& folder, int erro
 // out when onlyJarNames is set and its name does not end in ".jar".
 std::vector<std::string> CollectJars(const std::vector<std::string>& paths, bool onlyJarNames,
                                      const TUnreadableFolder& onUnreadable = {});
+// Adds the JARs that one path stands for to jars, as CollectJarList does.
+void AddJars(const std::string& path, bool onlyJarNames, const TUnreadableFolder& onUnreadable,
+             TJarList& jars);
 // The same JARs, held compactly (a collection of 100,000 JARs takes a few MiB). Unreadable
 // folders are told in the order of the walk, which is that of the paths.
 TJarList CollectJarList(const std::vector<std::string>& paths, bool onlyJarNames,

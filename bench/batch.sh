@@ -132,7 +132,7 @@ PY
     tool=$cli
     [ "$who" = velmaret ] || tool=$baseline
     find "$links" -name '*.jad' -delete
-    /usr/bin/time -f "%M" -o "$work/time" "$tool" jad -j1 "$links" >/dev/null
+    /usr/bin/time -f "%M" -o "$work/time" "$tool" jad -j1 "$links" >/dev/null 2>"$work/stderr"
     awk -v w="$who" -v m="$(cat "$work/time")" -v n="$rss_jars" \
       'BEGIN { printf "%s: jad -j1 over %d JARs, peak RSS %.1f MiB (goal <= 8 MiB)\n", w, n, m / 1024 }'
   done

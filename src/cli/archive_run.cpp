@@ -77,6 +77,7 @@ int32_t TArchiveRun::Run() {
       return writesNoFile_ ? std::string(EntryName(path)) : path;
     };
     std::string file = fileName.empty() ? options_.archive : name(fileName);
+    if (code == kErrorOpeningFile) unopened_ = fileName;
     Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
   };
   if (progress_.Enabled())
@@ -92,8 +93,10 @@ int32_t TArchiveRun::Run() {
   unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool passed) {
     NoteSelected(unJar_.Directory().StoredName);
     // With OnEnd assigned the reader leaves the failed check's report to its caller: made here
-    // as the reader makes it.
-    if (!passed) sender->ReportError(fileName, "", options_.archive, kCrcCheckFailed);
+    // as the reader makes it, unless the entry's output could not be made, which has been said.
+    if (!passed && fileName != unopened_)
+      sender->ReportError(fileName, "", options_.archive, kCrcCheckFailed);
+    unopened_.clear();
     if (onEnd) onEnd(EntryName(fileName), passed);
   };
 

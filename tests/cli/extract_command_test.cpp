@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/test_support.h"
 
@@ -72,6 +73,23 @@ TEST_F(ExtractCommandTest, ReportsGoToStderrAndSetTheExitStatus) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "velmaret-cli: 25192 File not found: missing.zip\n");
   EXPECT_EQ(r.out, "0 extracted\n");
+}
+
+TEST_F(ExtractCommandTest, AnOutputThatCannotBeMadeSaysWhyOnce) {
+  WriteArchive(ZipBuilder().Add("a.txt", "a").Add("d/b.txt", "b").Build());
+  // A folder the ordinary user may not write in.
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0555), 0);
+  const int status = test::RunAsOrdinaryUser([&] {
+    return RunCommand("cd " + ShellQuote(dir.Path()) + " && " + ShellQuote(test::CliPath()) +
+                      " extract -d out a.zip >res.out 2>res.err")
+        .exitCode;
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "res.err")),
+            "velmaret-cli: 25235 Error opening file: out/a.txt (Permission denied)\n"
+            "velmaret-cli: 25235 Error opening file: out/d/b.txt (Permission denied)\n");
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "res.out")), "0 extracted\n");
 }
 
 TEST_F(ExtractCommandTest, FullDiskPrintsTheMessageBoxAndCountsZero) {

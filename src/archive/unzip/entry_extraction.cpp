@@ -1,5 +1,7 @@
 // The extraction pass over the listed entries and the steps of one entry: ExtractListed,
 // ExtractEntry, BeginEntry (events and overwrite rules), EndEntry (the end check) and SkipEntry.
+#include <cerrno>
+
 #include "archive/records/record_reads.h"
 #include "archive/unzip/un_zip.h"
 #include "platform/file_system.h"
@@ -96,13 +98,13 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
       // An output of the caller's own has no folders to make. A folder is refused as a file is
       // when its name is too long for the platform or its path passes through a link.
       const bool make = createStoredDirs_ && !entryOutput_;
-      const bool refused =
-          make && (!FitsPathLimits(currentFile_) || PassesThroughLink(currentFile_));
-      if (refused) ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
-      const bool made = !make || (!refused && ForceFolders(currentFile_));
+      const bool made = !make || MakeStoredFolder(currentFile_);
+      // A folder that cannot be made only fails its check; one refused is reported too.
+      if (!made && (outputError_ == ENAMETOOLONG || outputError_ == ELOOP))
+        ReportError(currentFile_, OutputErrorText(), currentVolumeName_, kErrorOpeningFile);
       crc = made ? local.Crc32() : FailingCrc(local.Crc32());
     } else if (!OpenOutputFile(currentFile_, stream)) {
-      ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+      ReportError(currentFile_, OutputErrorText(), currentVolumeName_, kErrorOpeningFile);
       SkipEntry();
       --extractedCount_;
       crc = FailingCrc(local.Crc32());

@@ -19,7 +19,6 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   headerList_ = &list;
   // The lists may have been set since the last run; the first name compares them again.
   selection_.ListsMayHaveChanged();
-  checkedFolder_.clear();
   try {
     if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {
       readByScan_ = true;
@@ -34,6 +33,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   output_ = nullptr;
   headerList_ = nullptr;
   inflater_.reset();
+  folders_.Close();
 }
 
 }  // namespace velmaret

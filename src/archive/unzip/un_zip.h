@@ -11,6 +11,7 @@
 #include "archive/records/header_list.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/output_file.h"
+#include "platform/folder_handles.h"
 
 namespace velmaret {
 
@@ -108,9 +109,13 @@ class TUnZip : public TUnBase {
   void SkipEntry();
   // Creates a folder and its missing parents; true when it exists afterwards.
   bool ForceFolders(const std::string& path);
-  // True when path lies below ExtractDir and one of its parts there is a symbolic link: output
-  // is never written through a link, wherever it points.
-  bool PassesThroughLink(const std::string& path);
+  // Whether path lies below ExtractDir: its folders there are reached through held handles.
+  bool BelowExtractDir(const std::string& path) const;
+  // Makes the folder of a folder entry (CreateStoredDirs); false, with outputError_ set, when it
+  // cannot be made or a folder on its way is a link.
+  bool MakeStoredFolder(const std::string& path);
+  // Why the last output file or folder could not be made, for its report ("" when unknown).
+  std::string OutputErrorText() const;
 
   TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
   TEntryRecord record_;                     // the entry being extracted
@@ -119,7 +124,8 @@ class TUnZip : public TUnBase {
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
   std::string entryName_;                    // scratch for names read
   std::vector<uint8_t> extraField_;          // scratch for extra fields read
-  std::string checkedFolder_;                // the last output folder found free of links
+  TFolderHandles folders_;                   // the folders below ExtractDir, for one run
+  int outputError_ = 0;                      // errno of the last output that could not be made
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
   std::unique_ptr<TInflater> inflater_;  // the deflated entries' inflater, for one run

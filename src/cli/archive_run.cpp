@@ -42,8 +42,9 @@ void TArchiveRun::NoteSelected(const std::string& storedName) {
   lastNoted_ = storedName;
   for (size_t i = 0; i < specMatched_.size(); ++i) {
     if (specMatched_[i]) continue;
+    // A SPEC matches a stored name whether or not -x then leaves the entry out.
     TStrings one{options_.specs[i]};
-    if (IsEntrySelected(storedName, one, !options_.noRecurse, options_.excludes, {})) {
+    if (IsEntrySelected(storedName, one, !options_.noRecurse, {}, {})) {
       specMatched_[i] = true;
       --specsLeft_;
     }
@@ -78,11 +79,17 @@ int32_t TArchiveRun::Run() {
     };
     std::string file = fileName.empty() ? options_.archive : name(fileName);
     if (code == kErrorOpeningFile) unopened_ = fileName;
+    // An entry left out for its local header, or for the volume it lies in, was matched.
+    if (code == kBadLocalHeaderOffset || code == kNotAccessible) NoteSelected(fileName);
     Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
   };
   if (progress_.Enabled())
     unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) {
       progress_.Show(std::to_string(byArchive) + "%");
+    };
+  if (!options_.specs.empty())
+    unJar_.OnExcludeFile = [this](TZipCommon*, const std::string& storedName) {
+      NoteSelected(storedName);
     };
   // Without SPECs to note or a command's own step the event has nothing to do for any entry.
   if (onBegin || !options_.specs.empty())

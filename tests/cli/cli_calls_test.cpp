@@ -109,8 +109,8 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
       {"list --tsv a.zip '*.txt' nothing.*",
        "18\t" + packed + "\tdeflated\t" + kDate + "\t" + Crc(kText) + "\td/x.txt\n",
        "velmaret-cli: nothing matches nothing.*\n", 1},
-      {"list a.zip -x '*.txt' '*.txt'", ListLine("0", "0", "", "", "", "0 entries"),
-       "velmaret-cli: nothing matches *.txt\n", 1},
+      // a SPEC whose matches are all excluded matched them
+      {"list a.zip -x '*.txt' '*.txt'", ListLine("0", "0", "", "", "", "0 entries"), "", 0},
       // test: every entry decoded to nowhere, checked, and counted
       {"test a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "", 0},
       {"test --skip a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "",

@@ -92,6 +92,31 @@ TEST_F(ExtractCommandTest, AnOutputThatCannotBeMadeSaysWhyOnce) {
   EXPECT_EQ(test::ToString(test::ReadFile(dir / "res.out")), "0 extracted\n");
 }
 
+TEST_F(ExtractCommandTest, NothingMatchesOnlyWhenNoStoredNameMatched) {
+  test::Bytes zip = ZipBuilder().Add("x.txt", "x").Add("a.bin", "a").Add("b.bin", "b").Build();
+  // b.bin's local header is gone: the entry is reported and left out.
+  const size_t bAt = 2 * 30 + 5 + 1 + 5 + 1;
+  ASSERT_EQ(zip[bAt], 'P');
+  zip[bAt] = 'Q';
+  WriteArchive(zip);
+  const std::string bad = "velmaret-cli: 25115 Bad offset to local header: b.bin\n";
+  struct Case {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"-d out -x a.bin a.zip '*.txt' a.bin", ""},
+      {"-d out a.zip x.txt b.bin", bad},
+      {"-d out -x '*.bin' a.zip x.txt '*.bin' nothing.txt",
+       "velmaret-cli: nothing matches nothing.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exitCode, c.err.empty() ? 0 : 1);
+  }
+}
+
 TEST_F(ExtractCommandTest, FullDiskPrintsTheMessageBoxAndCountsZero) {
   WriteArchive(ZipBuilder().Add("full", "some bytes").Build());
   test::CommandResult r = Cli("-d /dev a.zip");

@@ -115,7 +115,13 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
       break;
     }
     if (got <= 0) {
-      const int64_t whole = produced / kStep * kStep;
+      int64_t whole = produced / kStep * kStep;
+      if (got < 0) {
+        counters.Damaged = true;
+        // Damage reported by the call that filled a step: in steps of kStep that step's decode
+        // is the one that fails, and the charge below is its only report.
+        if (whole > 0 && whole == produced && stream.LastCallProduced() > 0) whole -= kStep;
+      }
       if (steps(whole, written)) charge(whole, left - whole);
       break;
     }
@@ -123,6 +129,12 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     left -= got;
     inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
     want = std::min(left, kChunk);
+  }
+  // Every declared byte was decoded: the stream must also end there without an error, or damage
+  // right after them would go unseen. (An empty entry reads nothing at all.)
+  if (left == 0 && uncompressedSize > 0 && !stream.EndReached() && !host.Cancel()) {
+    uint8_t probe;
+    if (stream.ReadChunk(&probe, inSize, 1) < 0) counters.Damaged = true;
   }
 }
 

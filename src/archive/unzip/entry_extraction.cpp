@@ -60,6 +60,13 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       entry_.CompressedSize = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
       entry_.UncompressedSize = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
     }
+    // An entry whose data the end of the archive cuts short, or whose size nothing tells (its
+    // local header defers it, and the scan found no data descriptor).
+    const int64_t dataStart = stream.Position();
+    entryCutShort_ =
+        (!record_.SizesKnown && (local.Flags() & kDataDescriptorFlag)) ||
+        (dataStart >= 0 && entry_.CompressedSize > static_cast<uint64_t>(INT64_MAX)) ||
+        (dataStart >= 0 && static_cast<int64_t>(entry_.CompressedSize) > stream.Size() - dataStart);
     TakeEntryName(entryName_.data(), entryName_.size(), local.Flags(), dir_.StoredName);
     BuildOutputPath(dir_.StoredName);
     ExtractEntry(stream, i, record_.ExternalAttr);
@@ -87,14 +94,29 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
   TLocalHeader& local = dir_.LocalHeader;
   uint32_t& crc = counters_.RunningCrc32;
   try {
+    const bool storedAsFolder = (attributes & faDirectory) != 0;
+    const bool isJar = arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe;
+    const char* noFile = WritesNoFile(storedAsFolder, isJar);
     // A name without a file part is a folder entry whatever its stored attributes; the files of
     // a JAR are plain files.
     if (currentFile_.empty() || currentFile_.back() == '/')
       attributes = faDirectory;
-    else if (arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe)
+    else if (isJar)
       attributes = faArchive;
 
-    if (attributes & faDirectory) {
+    if (noFile) {
+      // A file entry that would leave no file behind is not passed off as extracted.
+      ReportError(currentFile_, noFile, currentVolumeName_, kErrorOpeningFile);
+      SkipEntry();
+      if (!storedAsFolder) --extractedCount_;
+      crc = FailingCrc(local.Crc32());
+    } else if (entryCutShort_ && !record_.SizesKnown) {
+      // Nothing tells how long the entry is: its data descriptor was not found before the end
+      // of the archive.
+      SkipEntry();
+      --extractedCount_;
+      crc = FailingCrc(local.Crc32());
+    } else if (attributes & faDirectory) {
       // An output of the caller's own has no folders to make. A folder is refused as a file is
       // when its name is too long for the platform or its path passes through a link.
       const bool make = createStoredDirs_ && !entryOutput_;
@@ -125,9 +147,15 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
             crc = 1;  // no authentication check passes
           else
             crc ^= 0xFFFFFFFFu;
-          // An entry that decodes to another size than it declares fails its check as a CRC
-          // mismatch would; the bytes decoded stay.
-          if (decoded && entryWritten_ != entry_.UncompressedSize) crc = FailingCrc(local.Crc32());
+          // An entry that decodes to another size than it declares, or whose data ends in an
+          // error, fails its check as a CRC mismatch would; the bytes decoded stay.
+          if (decoded && (entryWritten_ != entry_.UncompressedSize || counters_.Damaged))
+            crc = FailingCrc(local.Crc32());
+          // What the end of the archive cut short fails and does not count; its bytes stay.
+          if (entryCutShort_) {
+            crc = FailingCrc(local.Crc32());
+            if (extractedCount_ > 0) --extractedCount_;
+          }
         }
       } catch (...) {
         CloseOutputFile(currentFile_, attributes, local.DosDateTime());
@@ -147,6 +175,18 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
   } catch (...) {
   }
   return passed;
+}
+
+const char* TUnZip::WritesNoFile(bool storedAsFolder, bool isJar) const {
+  // The stored name tells a folder by its last character; anything else names a file.
+  if (!entryName_.empty() && (entryName_.back() == '/' || entryName_.back() == '\\'))
+    return nullptr;
+  if (currentFile_.empty() || currentFile_.back() == '/') return "the name leaves no file name";
+  // A file stored with the folder attribute (a JAR's files are plain files whatever it says)
+  // would have its data dropped.
+  if (storedAsFolder && !isJar && entry_.UncompressedSize > 0)
+    return "a file stored with the folder attribute";
+  return nullptr;
 }
 
 // --- the start of an entry: the caller's events and the overwrite rules

@@ -106,6 +106,9 @@ class TUnZip : public TUnBase {
   // Decodes the entry with its method's decoder; false when the method has none.
   bool DecodeEntry(TStream32& stream);
   bool EndEntry(uint32_t expectedCrc);
+  // Why a file entry (by its stored name) would write no file, or null: its name tidies to
+  // nothing or to a folder, or it is a file with data stored with the folder attribute.
+  const char* WritesNoFile(bool storedAsFolder, bool isJar) const;
   void SkipEntry();
   // Creates a folder and its missing parents; true when it exists afterwards.
   bool ForceFolders(const std::string& path);
@@ -120,6 +123,7 @@ class TUnZip : public TUnBase {
   TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
   TEntryRecord record_;                     // the entry being extracted
   bool directoryForm_ = true;
+  bool entryCutShort_ = false;  // the end of the archive cuts the entry being extracted short
   std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
   std::string entryName_;                    // scratch for names read

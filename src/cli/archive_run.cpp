@@ -110,6 +110,7 @@ int32_t TArchiveRun::Run() {
   int32_t count = unJar_.Extract();
   progress_.Clear();
   if (opened) {
+    if (unJar_.OutOfMemory()) Fail("velmaret-cli: " + archive + ": out of memory");
     // A damaged directory is said even when every entry that was found came out whole.
     if (unJar_.ReadByScan())
       Fail("velmaret-cli: " + archive +

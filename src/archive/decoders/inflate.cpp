@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "archive/decoders/decompress_stream.h"
 #include "archive/decoders/deflate64.h"
@@ -83,6 +84,8 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   while (left > 0 && !host.Cancel()) {
     host.ProcessMessages();
     const int64_t got = stream.ReadChunk(output, inSize, want);
+    // An inflater without memory has found nothing wrong with the data: the run ends instead.
+    if (got == Z_MEM_ERROR) throw std::bad_alloc();
     // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
     // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
     // multi-volume archive would go on in its next volume here, but no further volume can be

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "archive/records/entry_spans.h"
@@ -96,9 +97,10 @@ bool TUnZip::EntrySelected(const std::string& name) {
   return selection_.Selected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
 }
 
-bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
+void TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
                        uint32_t dosDateTime, uint16_t flags, uint64_t uncompressedSize) {
-  if (!headerList_->Add(record, central)) return false;
+  // An entry left out would be an entry lost without a word: the listing ends instead.
+  if (!headerList_->Add(record, central)) throw std::bad_alloc();
   const auto when = static_cast<int32_t>(dosDateTime);
   if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
   AddToTotal(counters_.TotalUncompressed, uncompressedSize);
@@ -116,7 +118,6 @@ bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central
       dir_.EncryptionKind = 4;
     }
   }
-  return true;
 }
 
 uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {

@@ -1,6 +1,7 @@
 // The extraction pass over the listed entries and the steps of one entry: ExtractListed,
 // ExtractEntry, BeginEntry (events and overwrite rules), EndEntry (the end check) and SkipEntry.
 #include <cerrno>
+#include <new>
 
 #include "archive/records/record_reads.h"
 #include "archive/unzip/un_zip.h"
@@ -93,6 +94,7 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
 
   TLocalHeader& local = dir_.LocalHeader;
   uint32_t& crc = counters_.RunningCrc32;
+  const bool counted = (attributes & faDirectory) == 0;  // BeginEntry counted the file
   try {
     const bool storedAsFolder = (attributes & faDirectory) != 0;
     const bool isJar = arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe;
@@ -166,6 +168,10 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
       else
         CloseOutputFile(currentFile_, attributes, local.DosDateTime());
     }
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the entry is not counted and the run ends here (ProcessArchive tells).
+    if (counted && extractedCount_ > 0) --extractedCount_;
+    throw;
   } catch (...) {
     // Absorbed after the end step; the pass goes on with the next entry.
   }

@@ -1,5 +1,7 @@
 #include "archive/unzip/un_zip.h"
 
+#include <new>
+
 namespace velmaret {
 
 TUnZip::TUnZip(TComponent* owner)
@@ -12,6 +14,7 @@ TUnZip::~TUnZip() = default;
 void TUnZip::ProcessArchive(TStream32* stream) {
   readByScan_ = false;
   entriesNotFound_ = 0;
+  outOfMemory_ = false;
   if (!stream) return;
   // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;
@@ -26,6 +29,9 @@ void TUnZip::ProcessArchive(TStream32* stream) {
     } else {
       if (ReadDirectory(*stream) > 0) ExtractListed(*stream, true);
     }
+  } catch (const std::bad_alloc&) {
+    // Nothing after it can be told right: the run ends, and the property says why.
+    outOfMemory_ = true;
   } catch (...) {
     // Ends the archive's processing without a report; the run keeps its count.
   }

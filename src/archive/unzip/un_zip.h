@@ -43,6 +43,9 @@ class TUnZip : public TUnBase {
   // How many of the entries that the end record counts the directory walk did not find, in
   // whichever reading of the directory it kept; 0 when it found them all.
   int64_t EntriesNotFound() const { return entriesNotFound_; }
+  // True when the last run ended because memory ran out (listing the entries, or decoding
+  // one): the entries after that point were not listed or not extracted.
+  bool OutOfMemory() const { return outOfMemory_; }
 
   // The listed record of the entry being extracted (its CRC and sizes when they are known apart
   // from the local header).
@@ -87,9 +90,9 @@ class TUnZip : public TUnBase {
   // such a one, last at the last one passed over. Returns how many were.
   int64_t PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last);
   // Adds a selected entry to the header list (with its central header when the directory is
-  // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
-  // could not be stored.
-  bool ListEntry(const TEntryRecord& record, const TCentralHeader* central, uint32_t dosDateTime,
+  // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; raises
+  // std::bad_alloc when it could not be stored.
+  void ListEntry(const TEntryRecord& record, const TCentralHeader* central, uint32_t dosDateTime,
                  uint16_t flags, uint64_t uncompressedSize);
   // After no local header was found at offset: the distance to the next one within 32768 bytes
   // (the local-header buffer then holds it), or 0.
@@ -135,6 +138,7 @@ class TUnZip : public TUnBase {
   std::unique_ptr<TInflater> inflater_;  // the deflated entries' inflater, for one run
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
+  bool outOfMemory_ = false;
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

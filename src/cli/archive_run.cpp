@@ -111,6 +111,8 @@ int32_t TArchiveRun::Run() {
   progress_.Clear();
   if (opened) {
     if (unJar_.OutOfMemory()) Fail("velmaret-cli: " + archive + ": out of memory");
+    if (unJar_.HoldsNoEntries())
+      Fail("velmaret-cli: " + archive + ": the archive holds no entries");
     // A damaged directory is said even when every entry that was found came out whole.
     if (unJar_.ReadByScan())
       Fail("velmaret-cli: " + archive +

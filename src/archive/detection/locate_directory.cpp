@@ -35,16 +35,19 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   if (length <= 0) return 0;
 
   dir_.FoundHeaders.Clear();
-  const int64_t w = length > kWindow ? kWindow : length - 1;
+  // A file no longer than the window is searched whole, from its first byte: an empty archive
+  // is its end record alone. In a longer one the window's first byte never starts a match.
+  const bool whole = length <= kWindow;
+  const int64_t w = whole ? length : kWindow;
   const int64_t windowStart = length - w;
+  const int64_t first = whole ? 0 : 1;
   std::vector<uint8_t> window(static_cast<size_t>(w));
   const int64_t n = ReadAt(stream, windowStart, window.data(), w);
 
-  // The end signature nearest to the end of the file wins; the window's first byte never
-  // starts a match.
+  // The end signature nearest to the end of the file wins.
   int64_t i = n - 4;
-  while (i >= 1 && !IsEnd(window.data() + i)) --i;
-  if (i < 1) return 0;
+  while (i >= first && !IsEnd(window.data() + i)) --i;
+  if (i < first) return 0;
 
   dir_.FoundHeaders = {THeaderType::htEnding};
   // Masked records are used as read.
@@ -83,26 +86,37 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
       d = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
     }
   }
-  // Where the directory lies when the 22-byte record's size is measured back from the record.
+  // Where the directory lies when the 22-byte record's size is measured back from the record,
+  // and when the Zip64 record's size is measured back from where that record was found.
   const int64_t retry = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
+  const int64_t zip64Retry =
+      hasZip64 ? endPos - 76 - static_cast<int64_t>(dir_.EndRecord64.DirectorySize()) : -1;
 
   auto readCentral = [&](int64_t at) {
     return ReadRecordAt(stream, at, dir_.CentralHeader) == TCentralHeader::kSize;
   };
   auto isCentral = [&] { return IsCentralHeader(dir_.CentralHeader); };
 
+  // An empty archive's directory is where its end record says, whatever can be read there.
+  const int64_t empty = EndRecordCountsNoEntries(dir_) ? d : 0;
   if (!readCentral(d)) {
     if (form26) return 0;
     d = retry;
-    if (!readCentral(d)) return 0;
+    if (!readCentral(d)) return empty;
   }
   bool found = false;
   if (isCentral()) {
     dir_.OffsetCorrection = 0;
     found = true;
+  } else if (hasZip64 && readCentral(zip64Retry) && isCentral()) {
+    // Offsets that leave out what comes before the archive: the Zip64 record lies where it was
+    // found, and the directory its size before it.
+    d = zip64Retry;
+    dir_.OffsetCorrection = static_cast<uint32_t>(d - dir_.EndRecord64.DirectoryOffset());
+    found = true;
   } else if (!form26) {
     d = retry;
-    if (!readCentral(d)) return 0;
+    if (!readCentral(d)) return empty;
     if (isCentral()) {
       dir_.OffsetCorrection = static_cast<uint32_t>(d) - dir_.EndRecord.DirectoryOffset();
       found = true;
@@ -118,6 +132,10 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
       dir_.FoundHeaders.Include(THeaderType::htLocal);
     return d;
   }
+
+  // An end record that counts no entries in a directory of no bytes: the archive is empty, and
+  // its directory is read as it is (it lists nothing), not looked for elsewhere.
+  if (EndRecordCountsNoEntries(dir_)) return empty;
 
   // No central header: the first local header in the first four windows of the file. Blocks do
   // not overlap, so a signature across two blocks is not seen.

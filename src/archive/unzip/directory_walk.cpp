@@ -174,6 +174,9 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   int64_t passes = 1;
   if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
     passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
+  // A single file whose end record puts the directory on a later disk than its own: the disk
+  // numbers are wrong, not the offsets, which are read as they are.
+  if (passes < 1 && !multiVolume) passes = 1;
 
   const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
   // How many central headers the end record counts: known for one pass of a 22-byte end record
@@ -313,6 +316,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
     central = ended;
   }
   if (expected > walked && !cancel_) entriesNotFound_ = expected - walked;
+  holdsNoEntries_ = expected == 0 && walked == 0;
   return headerList_->Count();
 }
 

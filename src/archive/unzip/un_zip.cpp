@@ -15,6 +15,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   readByScan_ = false;
   entriesNotFound_ = 0;
   outOfMemory_ = false;
+  holdsNoEntries_ = false;
   if (!stream) return;
   // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;

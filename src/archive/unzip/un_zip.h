@@ -46,6 +46,8 @@ class TUnZip : public TUnBase {
   // True when the last run ended because memory ran out (listing the entries, or decoding
   // one): the entries after that point were not listed or not extracted.
   bool OutOfMemory() const { return outOfMemory_; }
+  // True when the last run read a directory that lists no entries, as its end record says.
+  bool HoldsNoEntries() const { return holdsNoEntries_; }
 
   // The listed record of the entry being extracted (its CRC and sizes when they are known apart
   // from the local header).
@@ -139,6 +141,7 @@ class TUnZip : public TUnBase {
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
   bool outOfMemory_ = false;
+  bool holdsNoEntries_ = false;
 
  private:
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);

@@ -51,10 +51,12 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const st
     }
   }
 
-  int fd = CreateUniqueFile(ExtractFilePath(descriptorPath), ".velmaret-", permissions, tempPath_);
+  folder_ = TFileHandle(OpenFolder(ExtractFilePath(descriptorPath)));
+  if (!folder_.IsOpen()) RaiseInOutError(errno, descriptorPath);
+  int fd = CreateUniqueFileAt(folder_.Fd(), ".velmaret-", permissions, tempName_);
   if (fd < 0) {
     int error = errno;
-    tempPath_.clear();
+    tempName_.clear();
     // A folder that takes no new file: an existing .jad that may be written is written in
     // place, from a copy kept meanwhile in the temporary folder.
     if (!isFile) RaiseInOutError(error, descriptorPath);
@@ -70,7 +72,12 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const st
 
 TDescriptorTarget::~TDescriptorTarget() {
   file_.Close();
-  if (!tempPath_.empty()) DeleteFile(tempPath_);
+  RemoveTemp();
+}
+
+void TDescriptorTarget::RemoveTemp() {
+  if (!tempName_.empty()) DeleteFileAt(folder_.Fd(), tempName_);
+  tempName_.clear();
 }
 
 void TDescriptorTarget::Finish() {
@@ -86,7 +93,7 @@ void TDescriptorTarget::Commit() {
       CopyIntoDescriptor();
     } else {
       Finish();
-      if (!RenameFile(tempPath_, descriptorPath_)) {
+      if (!RenameFileAt(folder_.Fd(), tempName_, ExtractFileName(descriptorPath_))) {
         const int error = errno;
         // A folder that takes a new file but lets no other user's file be replaced (a sticky
         // one): an existing .jad that may be written is written in place, from the new file.
@@ -94,17 +101,16 @@ void TDescriptorTarget::Commit() {
         if ((error != EPERM && error != EACCES) || !GetLinkStatus(descriptorPath_, jad) ||
             !jad.exists || jad.kind != TEntryKind::File || !MayWrite(descriptorPath_))
           RaiseInOutError(error, descriptorPath_);
-        file_ = TFileHandle(FileOpen(tempPath_, fmOpenRead | fmShareDenyNone));
+        file_ = TFileHandle(OpenFileAt(folder_.Fd(), tempName_));
         if (!file_.IsOpen()) RaiseInOutError(errno, descriptorPath_);
         CopyIntoDescriptor();
-        DeleteFile(tempPath_);
+        RemoveTemp();
       }
-      tempPath_.clear();
+      tempName_.clear();
     }
   } catch (...) {
     file_.Close();
-    if (!tempPath_.empty()) DeleteFile(tempPath_);
-    tempPath_.clear();
+    RemoveTemp();
     throw;
   }
 }

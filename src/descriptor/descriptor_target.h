@@ -39,8 +39,14 @@ class TDescriptorTarget {
  private:
   void CopyIntoDescriptor();
 
+  // Removes the new file beside the JAR, when there is one.
+  void RemoveTemp();
+
   std::string descriptorPath_;
-  std::string tempPath_;  // the new file beside the JAR while it exists; empty in place
+  // The JAR's folder, held: the new file is made, renamed and removed in the folder that was
+  // looked at, even when its name comes to lead elsewhere meanwhile.
+  TFileHandle folder_;
+  std::string tempName_;  // the new file in folder_ while it exists; empty in place
   TFileHandle file_;
   bool inPlace_ = false;
   bool committed_ = false;  // Commit ran, whether it succeeded or not

@@ -1,5 +1,6 @@
 // PrepareJad: the manifest taken out of the JAR with the archive component and written, through
 // the line rules and the descriptor rules, straight into the descriptor's file.
+#include <new>
 #include <string>
 
 #include "descriptor/create_jad.h"
@@ -56,6 +57,8 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath) {
     unJar1.SetExtractDir(folder.empty() ? "." : folder);
     unJar1.Extract();
   }
+  // Memory that ran out while the JAR was read leaves nothing to tell of it.
+  if (unJar1.OutOfMemory()) throw std::bad_alloc();
   // A manifest that failed its check or could not be decoded is not used.
   if (watch.Failed()) watch.RaiseFailure();
   if (!output.Found()) {

@@ -26,27 +26,29 @@ test::CommandResult RunLimited(const std::string& folder, int kilobytes, const s
                           test::ShellQuote(test::CliPath()) + " " + args);
 }
 
-// A stored archive of count empty entries f000000, f000001, ..., written straight out: the
-// directory alone is far larger than the limits below leave.
-Bytes ManyEmptyEntries(int count) {
+// A stored archive of count empty entries named by pattern (f000000, f000001, ...), written
+// straight out: the directory alone is far larger than the limits below leave.
+Bytes ManyEmptyEntries(int count, const char* pattern = "f%06d") {
   Bytes local, central;
   for (int i = 0; i < count; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "f%06d", i);
+    char buffer[32];
+    const auto length = static_cast<uint16_t>(std::snprintf(buffer, sizeof buffer, pattern, i));
+    const std::string name(buffer, length);
     const auto offset = static_cast<uint32_t>(local.size());
     test::PutLe32(local, 0x04034B50);
     for (uint16_t v : {10, 0, 0, 0, 0x5A21}) test::PutLe16(local, v);
     for (uint32_t v : {0u, 0u, 0u}) test::PutLe32(local, v);
-    test::PutLe16(local, 7);
+    test::PutLe16(local, length);
     test::PutLe16(local, 0);
-    local.insert(local.end(), name, name + 7);
+    local.insert(local.end(), name.begin(), name.end());
     test::PutLe32(central, 0x02014B50);
     for (uint16_t v : {20, 10, 0, 0, 0, 0x5A21}) test::PutLe16(central, v);
     for (uint32_t v : {0u, 0u, 0u}) test::PutLe32(central, v);
-    for (uint16_t v : {7, 0, 0, 0, 0}) test::PutLe16(central, v);
+    test::PutLe16(central, length);
+    for (uint16_t v : {0, 0, 0, 0}) test::PutLe16(central, v);
     test::PutLe32(central, 0);
     test::PutLe32(central, offset);
-    central.insert(central.end(), name, name + 7);
+    central.insert(central.end(), name.begin(), name.end());
   }
   Bytes zip = local;
   zip.insert(zip.end(), central.begin(), central.end());
@@ -76,6 +78,11 @@ TEST(ResourceLimitsTest, MemoryThatRunsOutIsSaidAndNothingAfterItIsClaimed) {
       EXPECT_EQ(r.out, "0 extracted\n");
     }
   }
+  // jad, whose selection takes every d.../MANIFEST.MF, is not told of a missing manifest.
+  test::WriteFile(dir / "a.jar", ManyEmptyEntries(300000, "d%06d/MANIFEST.MF"));
+  const test::CommandResult r = RunLimited(dir.Path(), 16000, "jad a.jar");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, "velmaret-cli: a.jar: out of memory.\n");
 }
 
 TEST(ResourceLimitsTest, JadGoesOnWithTheThreadsItCanStart) {

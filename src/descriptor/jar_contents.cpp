@@ -43,16 +43,6 @@ class TCheckOutput : public TEntryOutput {
   TNullStream32 nowhere_;
 };
 
-// Takes every entry to nowhere.
-class TNullEntryOutput : public TEntryOutput {
- public:
-  TStream32* OpenEntry(const std::string&, const std::string&) override { return &nowhere_; }
-  bool CloseEntry(TStream32&) override { return true; }
-
- private:
-  TNullStream32 nowhere_;
-};
-
 bool IsManifestName(const std::string& storedName) {
   return SameTextAscii(storedName, "META-INF/MANIFEST.MF");
 }
@@ -141,7 +131,7 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
   int manifests = 0;
   int chosen = -1;
   std::optional<TManifestRank> best;
-  TNullEntryOutput nowhere;
+  TCheckOutput nowhere([](const std::string&, const std::string&) { return nullptr; });
   PrepareRun("MANIFEST.MF", nowhere);
   auto isManifest = [&](const std::string& path, TManifestRank& rank) {
     const std::string& folder = unJar_.ExtractDir();

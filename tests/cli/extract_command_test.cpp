@@ -80,9 +80,12 @@ TEST_F(ExtractCommandTest, AnOutputThatCannotBeMadeSaysWhyOnce) {
   // A folder the ordinary user may not write in.
   ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0555), 0);
+  // The program is run from a copy there: the build folder may be closed to that user.
+  test::WriteFile(dir / "cli", test::ReadFile(test::CliPath()));
+  ASSERT_EQ(chmod((dir / "cli").c_str(), 0755), 0);
   const int status = test::RunAsOrdinaryUser([&] {
-    return RunCommand("cd " + ShellQuote(dir.Path()) + " && " + ShellQuote(test::CliPath()) +
-                      " extract -d out a.zip >res.out 2>res.err")
+    return RunCommand("cd " + ShellQuote(dir.Path()) +
+                      " && ./cli extract -d out a.zip >res.out 2>res.err")
         .exitCode;
   });
   EXPECT_EQ(status, 1);

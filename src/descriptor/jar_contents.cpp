@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include "archive/arc_type_words.h"
 #include "archive/error_codes.h"
 #include "descriptor/manifest_output.h"
 #include "platform/paths.h"
@@ -83,7 +84,7 @@ TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& fin
                         ? "the file is not a JAR: the archive reader finds no ZIP archive in it"
                         : std::string("the file is not a JAR: the archive reader finds an archive "
                                       "of another kind (") +
-                              ArcTypeName(unJar_.ArcType()) + ")");
+                              ArcTypeWords(unJar_.ArcType()) + ")");
   else if (!unJar_.FoundHeaders().Contains(THeaderType::htCentral))
     findings_.Error(jarPath_, 0, "jar", kInvalidJar,
                     "the JAR has no central directory that the archive reader can find (it is "

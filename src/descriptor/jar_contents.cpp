@@ -50,9 +50,13 @@ bool IsManifestName(const std::string& storedName) {
 
 }  // namespace
 
-TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings)
+TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings,
+                           bool silenceMessages, bool assigned)
     : unJar_(unJar),
-      hooks_({.processMessages = GetUiHooks().processMessages, .showMessage = nullptr}),
+      hooks_(silenceMessages
+                 ? std::make_optional<TUiHooksScope>(UiHooks{
+                       .processMessages = GetUiHooks().processMessages, .showMessage = nullptr})
+                 : std::nullopt),
       jarPath_(std::move(jarPath)),
       findings_(findings),
       onBegin_(unJar.OnBegin),
@@ -76,7 +80,7 @@ TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& fin
   unJar_.OnExcludeFile = nullptr;
   unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string&,
                           const std::string&, int32_t code) { Report(fileName, code); };
-  unJar_.SetArchiveFile(jarPath_);
+  if (!assigned || unJar_.ArchiveFile() != jarPath_) unJar_.SetArchiveFile(jarPath_);
   isZip_ = IsZipFamily(unJar_.ArcType());
   if (!isZip_)
     findings_.Error(jarPath_, 0, "jar", kInvalidJar,
@@ -108,8 +112,8 @@ TJarContents::~TJarContents() {
   unJar_.SetTranslateOemChar(translateOemChar_);
 }
 
-void TJarContents::PrepareRun(const std::string& spec, TEntryOutput& output) {
-  unJar_.FileSpec() = {spec};
+void TJarContents::PrepareRun(const TStrings& specs, TEntryOutput& output) {
+  unJar_.FileSpec() = specs;
   unJar_.ExcludeSpec().clear();
   unJar_.SetRecurseDirs(true);
   unJar_.SetOverwriteMode(TOverwriteMode::omOverwrite);
@@ -133,7 +137,7 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
   int chosen = -1;
   std::optional<TManifestRank> best;
   TCheckOutput nowhere([](const std::string&, const std::string&) { return nullptr; });
-  PrepareRun("MANIFEST.MF", nowhere);
+  PrepareRun({"MANIFEST.MF"}, nowhere);
   auto isManifest = [&](const std::string& path, TManifestRank& rank) {
     const std::string& folder = unJar_.ExtractDir();
     return path.compare(0, folder.size(), folder) == 0 &&
@@ -168,7 +172,7 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
     manifestPath_ = path;
     return &stream;
   });
-  PrepareRun("MANIFEST.MF", output);
+  PrepareRun({"MANIFEST.MF"}, output);
   unJar_.OnBegin = [&](TZipCommon*, const std::string& path, int32_t, bool& extract) {
     TManifestRank rank;
     extract = !taken && isManifest(path, rank) && seen++ == chosen;
@@ -189,6 +193,15 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
   return true;
 }
 
+bool TJarContents::UseManifest(const std::string& storedName, const std::string& bytes,
+                               TAttributeReader& reader) {
+  if (!isZip_) return false;
+  manifestName_ = storedName;
+  reader.Feed(bytes.data(), bytes.size());
+  reader.Finish();
+  return true;
+}
+
 std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& names) {
   std::set<std::string> found;
   if (!isZip_ || names.empty()) return found;
@@ -199,7 +212,9 @@ std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& nam
     note(name);
     return nullptr;
   });
-  PrepareRun("*", output);
+  // The names themselves select their entries (and perhaps more: a mask character, letter case,
+  // the same name in another folder), so that the walk reads the local headers of those alone.
+  PrepareRun(TStrings(names.begin(), names.end()), output);
   unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
     extract = false;  // only the names are wanted
     note(unJar_.Directory().StoredName);

@@ -38,6 +38,10 @@ std::string RandomLetters() {
 
 }  // namespace
 
+std::string UniqueTempName(const std::string& folderPart, const std::string& prefix) {
+  return folderPart + prefix + RandomLetters() + ".tmp";
+}
+
 int CreateUniqueFile(const std::string& folderPart, const std::string& prefix, uint32_t permissions,
                      std::string& path) {
   return CreateUniqueFileAt(AT_FDCWD, folderPart + prefix, permissions, path);
@@ -46,7 +50,7 @@ int CreateUniqueFile(const std::string& folderPart, const std::string& prefix, u
 int CreateUniqueFileAt(int folder, const std::string& prefix, uint32_t permissions,
                        std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = prefix + RandomLetters() + ".tmp";
+    name = UniqueTempName("", prefix);
     int fd =
         ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions & 0777);
     if (fd >= 0 || errno != EEXIST) return fd;

@@ -187,7 +187,7 @@ const SuiteCase kSuiteCases[] = {
     {"UrlEscapingAControlCharacter",
      Jad("MIDlet-Jar-URL: game.jar", "MIDlet-Jar-URL: game.jar%00x"),
      kManifest,
-     {"jad:4:url", "jad:4:jar"}},
+     {"jad:4:url", "jad:4:jar", "jad:4:url:w"}},
     {"DefinedNumberedNames",
      kJad + "MIDlet-Push-1: sms://:5000, com.me.Game, *\r\nMIDlet-Certificate-1-2: x\r\n",
      kManifest,
@@ -324,7 +324,8 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
     std::vector<std::string> findings;
   } cases[] = {
       {"Relative", "sub/other.jar", "sub/other.jar", {}},
-      {"PercentEscapes", "my game.jar", "my%20game.jar", {}},
+      // found, but a device fetching it over HTTP asks for "my game.jar"
+      {"PercentEscapes", "my game.jar", "my%20game.jar", {"jad:4:url:w"}},
       {"HttpUrlTakesTheSameStem", "game.jar", "http://example.com/dl/x.jar", {}},
       {"WindowsPathTakesTheSameStem", "game.jar", "C:\\build\\x.jar", {}},
       {"HttpUrlWithoutTheSameStemTakesTheUrlsFileName",
@@ -347,7 +348,8 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
     TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
     EXPECT_EQ(Brief(check), c.findings);
     EXPECT_EQ(check.jarFound, check.jar == dir / c.jarName);
-    EXPECT_EQ(check.jarFound, c.jarName == "game.jar" || c.findings.empty());
+    const bool namedJarMissing = !c.findings.empty() && c.findings[0].rfind("jad:4:jar", 0) == 0;
+    EXPECT_EQ(check.jarFound, c.jarName == "game.jar" || !namedJarMissing);
   }
 }
 

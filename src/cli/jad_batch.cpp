@@ -1,9 +1,11 @@
 #include "cli/jad_batch.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "archive/unzip/un_zip.h"
@@ -26,92 +28,129 @@ TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, const TJadRequest& 
     result.pending.emplace(PrepareJad(unJar, jar, request));
   } catch (const std::exception& e) {
     result.error = FailureText(e, jar);
+  } catch (...) {
+    result.error = ErrorBoxText("unknown failure");
   }
   tMessages = nullptr;
   return result;
+}
+
+// Says once that fewer threads than asked for could be started, and with how many the batch
+// goes on.
+void NoteFewerThreads(size_t started, size_t asked, const std::system_error& e) {
+  PrintErrorLine("velmaret-cli: could start only " + std::to_string(started) + " of " +
+                 std::to_string(asked) + " threads (" + e.code().message() + "); going on with " +
+                 (started > 0 ? std::to_string(started) : "the main thread alone"));
 }
 
 // Workers prepare at most this many JARs ahead of the one handed over last, per worker, so
 // that a slow JAR does not leave the others' descriptors piling up.
 constexpr size_t kAheadPerWorker = 4;
 
-// Waking a thread costs more than handing a result over. So the calling thread, when it has to
-// wait, is woken once half the window of results in order is ready, and takes every result
-// ready in order at once; workers that found the window full are woken once half of it is free
-// again.
+// Handing a result over costs the calling thread little more than its commit; waking a thread
+// costs as much again. So the calling thread is woken only for the result it waits for, and
+// workers that found the window full only once half of it is free again.
 void PrepareInParallel(const TJarList& jars, size_t jobs,
                        const std::function<TJadRequest(size_t)>& requestFor,
                        const std::function<bool(size_t, TJadResult&)>& take) {
-  const size_t count = jars.size();
   const size_t window = jobs * kAheadPerWorker;
   std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
   std::mutex mutex;
-  std::condition_variable resultReady;  // the calling thread waits for results in order
+  std::condition_variable resultReady;  // the calling thread waits for the next result
   std::condition_variable roomFree;     // workers wait for the window to move on
   size_t next = 0;                      // the next JAR a worker takes
   size_t handed = 0;  // results handed over so far: the next one handed is result `handed`
-  size_t ready = 0;   // results 0 to ready - 1 are all prepared
   bool stop = false;
-  bool callerWaits = false;  // the calling thread waits until `ready` reaches `wanted`
-  size_t wanted = 0;
+  bool callerWaits = false;   // the calling thread waits for result `handed`
   size_t workersWaiting = 0;  // workers waiting for room
+  size_t workersAlive = 0;    // workers that may still take a JAR
 
   auto work = [&] {
-    TUnJar unJar(nullptr);
+    // A worker that cannot make its component takes no JAR; the others, or the calling thread,
+    // prepare them.
+    std::optional<TUnJar> unJar;
+    try {
+      unJar.emplace(nullptr);
+    } catch (...) {
+    }
     for (;;) {
       size_t i;
       {
         std::unique_lock lock(mutex);
-        while (!stop && next < count && next >= handed + window) {
+        while (unJar && !stop && next < jars.size() && next >= handed + window) {
           ++workersWaiting;
           roomFree.wait(lock);
           --workersWaiting;
         }
-        if (stop || next >= count) return;
+        if (!unJar || stop || next >= jars.size()) {
+          --workersAlive;
+          const bool awaited = callerWaits;
+          lock.unlock();
+          if (awaited) resultReady.notify_one();
+          return;
+        }
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars.Path(i), requestFor(i));
+      TJadResult result = PrepareOne(*unJar, jars.Path(i), requestFor(i));
       bool awaited;
       {
         std::lock_guard lock(mutex);
         ring[i % window] = std::move(result);
-        while (ready < count && ready < handed + window && ring[ready % window].has_value())
-          ++ready;
-        awaited = callerWaits && ready >= wanted;
+        awaited = callerWaits && i == handed;
       }
       if (awaited) resultReady.notify_one();
     }
   };
   std::vector<std::thread> workers;
-  for (size_t w = 0; w < jobs; ++w) workers.emplace_back(work);
+  for (size_t w = 0; w < jobs; ++w) {
+    try {
+      {
+        std::lock_guard lock(mutex);
+        ++workersAlive;
+      }
+      workers.emplace_back(work);
+    } catch (const std::system_error& e) {
+      {
+        std::lock_guard lock(mutex);
+        --workersAlive;
+      }
+      NoteFewerThreads(workers.size(), jobs, e);
+      break;
+    }
+  }
+  // The calling thread prepares a JAR itself when no worker is left to take it.
+  std::optional<TUnJar> ownUnJar;
 
-  std::vector<TJadResult> taken;
-  for (size_t i = 0; i < count && !stop;) {
+  for (size_t i = 0; i < jars.size(); ++i) {
+    TJadResult result;
     bool wakeWorkers;
     {
       std::unique_lock lock(mutex);
-      if (ready <= i) {
+      while (!ring[i % window].has_value()) {
+        if (workersAlive == 0 && next <= i) {
+          next = i + 1;
+          lock.unlock();
+          if (!ownUnJar) ownUnJar.emplace(nullptr);
+          TJadResult own = PrepareOne(*ownUnJar, jars.Path(i), requestFor(i));
+          lock.lock();
+          ring[i % window] = std::move(own);
+          break;
+        }
         callerWaits = true;
-        wanted = std::min(count, i + std::max<size_t>(window / 2, 1));
-        resultReady.wait(lock, [&] { return ready >= wanted; });
+        resultReady.wait(lock);
         callerWaits = false;
       }
-      for (size_t j = i; j < ready; ++j) {
-        taken.push_back(std::move(*ring[j % window]));
-        ring[j % window].reset();
-      }
-      handed = ready;
+      result = std::move(*ring[i % window]);
+      ring[i % window].reset();
+      handed = i + 1;
       wakeWorkers = workersWaiting > 0 && handed + window - next >= window / 2;
     }
     if (wakeWorkers) roomFree.notify_all();
-    for (TJadResult& result : taken) {
-      if (!take(i++, result)) {
-        std::lock_guard lock(mutex);
-        stop = true;
-        break;
-      }
+    if (!take(i, result)) {
+      std::lock_guard lock(mutex);
+      stop = true;
+      break;
     }
-    taken.clear();
   }
   roomFree.notify_all();
   for (std::thread& t : workers) t.join();
@@ -121,6 +160,7 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
 }  // namespace
 
 std::string FailureText(const std::exception& e, const std::string& jar) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return ErrorBoxText("out of memory");
   const auto* io = dynamic_cast<const EInOutError*>(&e);
   if (!io || io->Cause.empty()) return ErrorBoxText(e.what());
   const std::string file =

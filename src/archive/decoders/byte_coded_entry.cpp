@@ -15,11 +15,11 @@ namespace {
 void RunDecoder(TByteLayer& layer, uint32_t method, TUnshrinkDecoder* unshrink) {
   if (method == 1) {
     if (unshrink) return unshrink->UnshrinkEntry(layer);
-    std::unique_ptr<TUnshrinkDecoder> decoder(new (std::nothrow) TUnshrinkDecoder);
-    if (decoder) decoder->UnshrinkEntry(layer);
+    auto decoder = std::make_unique<TUnshrinkDecoder>();
+    decoder->UnshrinkEntry(layer);
   } else if (method >= 2 && method <= 5) {
-    std::unique_ptr<TUnreduceDecoder> decoder(new (std::nothrow) TUnreduceDecoder);
-    if (decoder) decoder->UnreduceEntry(layer);
+    auto decoder = std::make_unique<TUnreduceDecoder>();
+    decoder->UnreduceEntry(layer);
   }
 }
 
@@ -29,12 +29,8 @@ void DecodeByteCodedEntry(TDecodeHost& host, TStream32& archive, TStream32*& out
                           const TEntryInfo& entry,
                           const std::function<void(const std::string&)>& showRaised,
                           TUnshrinkDecoder* unshrink) {
-  std::unique_ptr<TByteLayer> layer;
-  try {
-    layer = std::make_unique<TByteLayer>(host, archive, out, entry);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  // Memory that cannot be had ends the entry and the run (std::bad_alloc leaves).
+  auto layer = std::make_unique<TByteLayer>(host, archive, out, entry);
   try {
     RunDecoder(*layer, entry.Method, unshrink);
   } catch (const E_RAISE& e) {

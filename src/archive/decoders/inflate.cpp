@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "archive/decoders/crc32.h"
 #include "archive/decoders/decompress_stream.h"
@@ -185,6 +186,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     Inflate64Entry(host, archive, out, entry);
     return;
   }
+  TDecodeCounters& counters = host.Counters();
   const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
   const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
 
@@ -194,7 +196,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
 
   // The fast road first, for an entry large enough and whose CRC is known to tell a clean end;
   // zlib takes over from the start of the data where it did not end cleanly.
-  const uint32_t startCrc = host.Counters().RunningCrc32;
+  const uint32_t startCrc = counters.RunningCrc32;
   TFastRest fast;
   if (expectedCrc && windowBits == -15 && uncompressedSize >= kFastFrom && FastInflateOn()) {
     const int64_t start = archive.Position();
@@ -215,12 +217,13 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
 
   // The chunks that the fast road wrote are decoded again, not written or reported again. zlib
   // refuses some data that ISA-L takes (a Huffman code that leaves codes unused); when such data
-  // lies in those chunks, the entry ends there with the rest charged, and fails its check.
+  // lies in those chunks, the entry ends there with the rest charged, as damaged.
   if (fast.decoded > 0) {
     uint32_t crc = startCrc;
     int64_t redone = 0;
     while (redone < fast.decoded) {
       const int64_t got = stream.ReadChunk(output, inSize, want);
+      if (got == Z_MEM_ERROR) throw std::bad_alloc();
       if (got != want) break;
       crc = UpdateCrc32Register(crc, output, static_cast<size_t>(got));
       redone += got;
@@ -229,6 +232,7 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
       want = std::min(left, kChunk);
     }
     if (redone != fast.decoded || crc != fast.crc) {
+      counters.Damaged = true;
       chunks.Charge(0, uncompressedSize - fast.decoded);
       return;
     }
@@ -239,6 +243,8 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   while (left > 0 && !host.Cancel()) {
     host.ProcessMessages();
     const int64_t got = stream.ReadChunk(output, inSize, want);
+    // An inflater without memory has found nothing wrong with the data: the run ends instead.
+    if (got == Z_MEM_ERROR) throw std::bad_alloc();
     // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
     // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
     // multi-volume archive would go on in its next volume here, but no further volume can be
@@ -251,7 +257,13 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
       break;
     }
     if (got <= 0) {
-      const int64_t whole = produced / kStep * kStep;
+      int64_t whole = produced / kStep * kStep;
+      if (got < 0) {
+        counters.Damaged = true;
+        // Damage reported by the call that filled a step: in steps of kStep that step's decode
+        // is the one that fails, and the charge below is its only report.
+        if (whole > 0 && whole == produced && stream.LastCallProduced() > 0) whole -= kStep;
+      }
       if (chunks.Steps(whole, written)) chunks.Charge(whole, left - whole);
       break;
     }
@@ -259,6 +271,12 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     left -= got;
     inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
     want = std::min(left, kChunk);
+  }
+  // Every declared byte was decoded: the stream must also end there without an error, or damage
+  // right after them would go unseen. (An empty entry reads nothing at all.)
+  if (left == 0 && uncompressedSize > 0 && !stream.EndReached() && !host.Cancel()) {
+    uint8_t probe;
+    if (stream.ReadChunk(&probe, inSize, 1) < 0) counters.Damaged = true;
   }
 }
 

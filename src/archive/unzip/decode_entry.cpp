@@ -32,6 +32,7 @@ uint64_t EncryptionOverhead(uint8_t kind, uint8_t aesStrength) {
 
 bool TUnZip::DecodeEntry(TStream32& stream) {
   counters_.RunningCrc32 = 0xFFFFFFFF;
+  counters_.Damaged = false;
   entryWritten_ = 0;
   if (entryEnciphered_) {
     uint64_t overhead = EncryptionOverhead(dir_.EncryptionKind, dir_.Extra.AesStrength());
@@ -48,7 +49,7 @@ bool TUnZip::DecodeEntry(TStream32& stream) {
     // after a full disk); an E_RAISE of that last write is not shown and ends the entry.
     TEntryInfo entry = entry_;
     entry.Method = method;
-    if (method == kShrunk && !unshrink_) unshrink_.reset(new (std::nothrow) TUnshrinkDecoder);
+    if (method == kShrunk && !unshrink_) unshrink_ = std::make_unique<TUnshrinkDecoder>();
     DecodeByteCodedEntry(
         *this, stream, out, entry, [](const std::string& m) { ShowMessage(m); }, unshrink_.get());
     return true;

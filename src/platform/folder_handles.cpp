@@ -45,9 +45,17 @@ int OpenPart(int parent, const std::string& name, bool create) {
 TFolderHandles::~TFolderHandles() { Close(); }
 
 void TFolderHandles::Close() {
-  CloseHandle(folderHandle_);
+  CloseFrom(0);
   CloseHandle(rootHandle_);
   root_.clear();
+}
+
+void TFolderHandles::CloseFrom(size_t count) {
+  while (handles_.size() > count) {
+    CloseHandle(handles_.back());
+    handles_.pop_back();
+    parts_.pop_back();
+  }
   folder_.clear();
 }
 
@@ -69,30 +77,35 @@ int TFolderHandles::Folder(const std::string& root, std::string_view relative, b
   if (rootHandle < 0) return -1;
   while (!relative.empty() && relative.back() == '/') relative.remove_suffix(1);
   if (relative.empty()) return rootHandle;
-  if (folderHandle_ >= 0 && relative == folder_) return folderHandle_;
-  CloseHandle(folderHandle_);
-  folder_.clear();
-  int parent = rootHandle;
-  std::string part;
+  if (!handles_.empty() && relative == folder_) return handles_.back();
+  // The folders held that the new one lies in stay; the others are closed.
+  size_t common = 0;
   size_t at = 0;
-  while (at < relative.size()) {
+  auto nextPart = [&](std::string_view& part) {
+    while (at < relative.size() && relative[at] == '/') ++at;
+    if (at >= relative.size()) return false;
     size_t slash = relative.find('/', at);
     if (slash == std::string_view::npos) slash = relative.size();
-    part.assign(relative.substr(at, slash - at));
-    at = slash + 1;
-    if (part.empty()) continue;
-    const int fd = OpenPart(parent, part, create);
-    const int error = errno;
-    if (parent != rootHandle) ::close(parent);
-    if (fd < 0) {
-      errno = error;
-      return -1;
-    }
-    parent = fd;
+    part = relative.substr(at, slash - at);
+    at = slash;
+    return true;
+  };
+  std::string_view part;
+  bool more = nextPart(part);
+  while (more && common < parts_.size() && parts_[common] == part) {
+    ++common;
+    more = nextPart(part);
+  }
+  CloseFrom(common);
+  for (; more; more = nextPart(part)) {
+    const int parent = handles_.empty() ? rootHandle : handles_.back();
+    const int fd = OpenPart(parent, std::string(part), create);
+    if (fd < 0) return -1;
+    parts_.emplace_back(part);
+    handles_.push_back(fd);
   }
   folder_.assign(relative);
-  folderHandle_ = parent;
-  return parent;
+  return handles_.empty() ? rootHandle : handles_.back();
 }
 
 int ReplaceFileAt(int folder, const char* name, bool replaceLink, const TFileIdentity* keep) {

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -10,7 +11,8 @@ namespace velmaret {
 // The folders below one root as held handles: every folder on the way to an output file is
 // opened from the one above it (openat, never through a symbolic link) and made when it is
 // missing (mkdirat), so that no name checked once can be swapped for a link later. The last
-// folder asked for stays open, and so does the root, until Close or another root.
+// folder asked for stays open with every folder on its way, and so does the root, until Close or
+// another root: the next folder is opened from the deepest of them that it lies in.
 class TFolderHandles {
  public:
   TFolderHandles() = default;
@@ -28,10 +30,14 @@ class TFolderHandles {
  private:
   int OpenRoot(const std::string& root, bool create);
 
+  // Closes the held folders from the count-th part of the path on.
+  void CloseFrom(size_t count);
+
   std::string root_;
   int rootHandle_ = -1;
-  std::string folder_;  // the relative folder held in folderHandle_
-  int folderHandle_ = -1;
+  std::string folder_;              // the relative folder held last, its parts joined by "/"
+  std::vector<std::string> parts_;  // its parts
+  std::vector<int> handles_;        // handles_[i]: the folder of parts_[0] to parts_[i]
 };
 
 // Creates name in the folder open as folder as a new, empty file open for reading and writing:

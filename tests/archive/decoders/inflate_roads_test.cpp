@@ -105,7 +105,7 @@ Outcome Decode(const Entry& e, const Output& o, bool zlibOnly, TInflater& inflat
   outcome.bytes = file.Bytes();
   const TDecodeCounters& c = host.counters;
   outcome.counters = {c.CompressedLeft, c.UncompressedLeft, c.RunRemaining,
-                      static_cast<int64_t>(c.RunningCrc32)};
+                      static_cast<int64_t>(c.RunningCrc32), c.Damaged ? 1 : 0};
   outcome.extractedCount = host.extractedCount;
   return outcome;
 }

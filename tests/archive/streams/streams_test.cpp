@@ -129,8 +129,7 @@ TEST(FileStreamTest, ReadsTakeWhatTheFileAndTheCallerCallFor) {
       EXPECT_EQ(ReadAt(stream, at, bytes.data(), count), count) << c.label;
     }
     std::vector<std::pair<int64_t, int64_t>> blocks;
-    for (const TReadBlock& b : stream.TakeReadBlocks())
-      blocks.emplace_back(b.start, b.size);
+    for (const TReadBlock& b : stream.TakeReadBlocks()) blocks.emplace_back(b.start, b.size);
     EXPECT_EQ(blocks, c.blocks) << c.label;
   }
 }

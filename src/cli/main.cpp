@@ -28,6 +28,7 @@ const char kUsage[] =
     "                                 check entries without writing files\n"
     "  type [-l] FILE...              detect each file's archive type\n"
     "  check FILE...                  check MIDlet suites (.jad and JAR) as installers do\n"
+    "  serve [OPTIONS] DIR            serve the suites below DIR to phones over the air\n"
     "\n"
     "'velmaret-cli COMMAND --help' tells more about each command.\n"
     "\n"
@@ -62,6 +63,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (command == "test") return RunTestCommand(rest);
   if (command == "type") return RunTypeCommand(rest);
   if (command == "check") return RunCheckCommand(rest);
+  if (command == "serve") return RunServeCommand(rest);
   if (command.size() > 1 && command[0] == '-')
     return UsageError("", "unknown option '" + command + "'");
   // Paths without a command name are JARs to write descriptors for.

@@ -7,7 +7,7 @@ _velmaret_cli() {
   local prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="jad extract list test type check"
-  local selection="-d -x --no-recurse --flat --dirs --skip --date --no-attr --no-oem -h --help --"
+  local shown="-x --no-recurse --flat --no-oem -h --help --"
   COMPREPLY=()
 
   if ((COMP_CWORD == 1)); then
@@ -25,8 +25,9 @@ _velmaret_cli() {
   local options=""
   case $command in
     jad) options="-k --keep-going -j --jobs -q --quiet -h --help --" ;;
-    extract | test) options=$selection ;;
-    list) options="--tsv $selection" ;;
+    extract) options="-d --dirs --skip --date --no-attr $shown" ;;
+    test) options=$shown ;;
+    list) options="--tsv $shown" ;;
     type) options="-l -h --help --" ;;
     check) options="-h --help" ;;
     *) ;;  # velmaret-cli JAR...: more paths

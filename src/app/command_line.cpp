@@ -1,5 +1,8 @@
 #include "command_line.h"
 
+#include "platform/license_text.h"
+#include "velmaret_version.h"
+
 namespace velmaret::app {
 
 const char kUsageText[] =
@@ -14,10 +17,12 @@ const char kUsageText[] =
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
-    "  --version      show the version and exit\n"
+    "  --version      show the version, the copyright and the licence, and exit\n"
     "  --             take every later argument as a PATH\n";
 
-std::string VersionText() { return std::string("velmaret ") + VELMARET_VERSION + "\n"; }
+std::string VersionText() {
+  return std::string("velmaret ") + VELMARET_VERSION + "\n" + kLicenseText;
+}
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv) {
   TCommandLine line;

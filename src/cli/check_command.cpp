@@ -6,6 +6,7 @@
 
 #include "archive/unzip/un_zip.h"
 #include "cli/cli_commands.h"
+#include "cli/command_options.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -55,19 +56,8 @@ std::string Partner(const std::string& file, const TSuiteCheck& check) {
 
 int RunCheckCommand(const std::vector<std::string>& args) {
   std::vector<std::string> files;
-  bool options = true;
-  for (const std::string& arg : args) {
-    if (options && arg == "--") {
-      options = false;
-    } else if (options && (arg == "-h" || arg == "--help")) {
-      std::fputs(kCheckUsage, stdout);
-      return 0;
-    } else if (options && arg.size() > 1 && arg[0] == '-') {
-      return UsageError("check", "unknown option '" + arg + "'");
-    } else {
-      files.push_back(arg);
-    }
-  }
+  if (int status = ParseCommandOptions("check", args, {}, kCheckUsage, files); status >= 0)
+    return status;
   if (files.empty()) return UsageError("check", "no file given");
 
   TUnJar unJar(nullptr);

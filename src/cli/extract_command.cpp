@@ -22,7 +22,7 @@ const char kExtractIntro[] =
 
 int RunExtractCommand(const std::vector<std::string>& args) {
   TExtractOptions options;
-  int status = ParseExtractOptions("extract", kExtractIntro, "", args, options);
+  int status = ParseExtractOptions("extract", kExtractIntro, args, options);
   if (status >= 0) return status;
 
   TArchiveRun run(options, false);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/command_options.h"
 #include "cli/usage_error.h"
 
 namespace velmaret::cli {
@@ -14,79 +15,95 @@ const char kSpecHelp[] =
     "name. As in DOS, a SPEC without \".\" that misses an entry becomes SPEC. for the rest of\n"
     "the run: write *.* (or d/*.*) to match every name.\n";
 
-const char kExtractOptionsHelp[] =
-    "  -d DIR             extract into DIR (default: the current folder)\n"
-    "  -x MASK            leave out entries matching MASK (repeatable)\n"
-    "  --no-recurse       a SPEC without folder matches only entries without folder\n"
-    "  --flat             write every file directly into DIR, without its stored folders\n"
-    "  --dirs             create the archive's folder entries as folders\n"
-    "  --skip             write no file (overwrite mode skip; list and test ignore it)\n"
-    "  --date file|sys|max  date of the files: the entry's, now, or the newest entry's\n"
-    "  --no-attr          leave the files' permissions as created\n"
-    "  --no-oem           take stored names as they are, without OEM conversion\n"
-    "  -h, --help         show this help\n";
+// Which of the three commands take an option.
+enum : unsigned { kExtract = 1, kList = 2, kTest = 4, kAll = kExtract | kList | kTest };
+
+unsigned CommandBit(const std::string& command) {
+  return command == "extract" ? kExtract : command == "list" ? kList : kTest;
+}
+
+bool ParseDate(const std::string& value, TDateAttribute& date) {
+  if (value == "file")
+    date = TDateAttribute::daFileDate;
+  else if (value == "sys")
+    date = TDateAttribute::daSysDate;
+  else if (value == "max")
+    date = TDateAttribute::daMaxFileDate;
+  else
+    return false;
+  return true;
+}
 
 }  // namespace
 
-int ParseExtractOptions(const std::string& command, const char* intro, const char* ownOptions,
+int ParseExtractOptions(const std::string& command, const char* intro,
                         const std::vector<std::string>& args, TExtractOptions& options) {
-  bool haveArchive = false;
-  bool optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    if (!optionsEnd && a.size() > 1 && a[0] == '-') {
-      std::string v;
-      if (a == "--") {
-        optionsEnd = true;
-      } else if (a == "-h" || a == "--help") {
-        std::printf("%s%s\nOptions:\n%s%s", intro, kSpecHelp, ownOptions, kExtractOptionsHelp);
-        return 0;
-      } else if (a == "-d") {
-        if (!value(options.dir) || options.dir.empty())
-          return UsageError(command, "-d needs a folder");
-      } else if (a == "-x") {
-        if (!value(v)) return UsageError(command, "-x needs a mask");
-        options.excludes.push_back(v);
-      } else if (a == "--date") {
-        if (!value(v)) return UsageError(command, "--date needs file, sys or max");
-        if (v == "file")
-          options.date = TDateAttribute::daFileDate;
-        else if (v == "sys")
-          options.date = TDateAttribute::daSysDate;
-        else if (v == "max")
-          options.date = TDateAttribute::daMaxFileDate;
-        else
-          return UsageError(command, "--date needs file, sys or max");
-      } else if (a == "--no-recurse") {
-        options.noRecurse = true;
-      } else if (a == "--flat") {
-        options.flat = true;
-      } else if (a == "--dirs") {
-        options.dirs = true;
-      } else if (a == "--skip") {
-        options.skip = true;
-      } else if (a == "--no-attr") {
-        options.noAttr = true;
-      } else if (a == "--no-oem") {
-        options.noOem = true;
-      } else if (a == "--tsv" && command == "list") {
-        options.tsv = true;
-      } else {
-        return UsageError(command, "unknown option '" + a + "'");
-      }
-    } else if (!haveArchive) {
-      options.archive = a;
-      haveArchive = true;
-    } else {
-      options.specs.push_back(a);
-    }
+  auto set = [](bool& flag) { return [&flag](const std::string&) { return flag = true; }; };
+  // commands: the commands that take the option and show it in their help. An option that only
+  // places or dates written files is taken by list and test too, without effect and not shown,
+  // so that one set of options serves all three.
+  struct TRow {
+    unsigned commands;
+    TCommandOption option;
+    const char* help;
+    bool takenByAll = false;
+  };
+  const TRow rows[] = {
+      {kExtract,
+       {'d', nullptr, "a folder",
+        [&](const std::string& v) {
+          options.dir = v;
+          return !v.empty();
+        }},
+       "  -d DIR             extract into DIR (default: the current folder)\n", true},
+      {kAll,
+       {'x', nullptr, "a mask",
+        [&](const std::string& v) {
+          options.excludes.push_back(v);
+          return true;
+        }},
+       "  -x MASK            leave out entries matching MASK (repeatable)\n"},
+      {kAll, {0, "no-recurse", nullptr, set(options.noRecurse)},
+       "  --no-recurse       a SPEC without folder matches only entries without folder\n"},
+      {kExtract, {0, "flat", nullptr, set(options.flat)},
+       "  --flat             write every file directly into DIR, without its stored folders\n"},
+      {kList | kTest, {0, "flat", nullptr, set(options.flat)},
+       "  --flat             show names without their stored folders, as extract --flat\n"
+       "                     writes them\n"},
+      {kExtract, {0, "dirs", nullptr, set(options.dirs)},
+       "  --dirs             create the archive's folder entries as folders\n", true},
+      {kExtract, {0, "skip", nullptr, set(options.skip)},
+       "  --skip             write no file (overwrite mode skip)\n", true},
+      {kExtract,
+       {0, "date", "file, sys or max",
+        [&](const std::string& v) { return ParseDate(v, options.date); }},
+       "  --date file|sys|max  date of the files: the entry's, now, or the newest entry's\n", true},
+      {kExtract, {0, "no-attr", nullptr, set(options.noAttr)},
+       "  --no-attr          leave the files' permissions as created\n", true},
+      {kAll, {0, "no-oem", nullptr, set(options.noOem)},
+       "  --no-oem           take stored names as they are, without OEM conversion\n"},
+      {kList, {0, "tsv", nullptr, set(options.tsv)},
+       "  --tsv              one line of TAB-separated fields per entry, for scripts:\n"
+       "                     size, packed size, method, date and time, CRC-32, name\n"},
+  };
+  const unsigned bit = CommandBit(command);
+  std::vector<TCommandOption> table;
+  std::string help = std::string(intro) + kSpecHelp + "\nOptions:\n";
+  for (const TRow& row : rows) {
+    if ((row.commands & bit) != 0)
+      help += row.help;
+    else if (!row.takenByAll)
+      continue;
+    table.push_back(row.option);
   }
-  if (!haveArchive || options.archive.empty()) return UsageError(command, "no archive given");
+  help += "  -h, --help         show this help\n";
+
+  std::vector<std::string> operands;
+  int status = ParseCommandOptions(command, args, table, help, operands);
+  if (status >= 0) return status;
+  if (operands.empty() || operands[0].empty()) return UsageError(command, "no archive given");
+  options.archive = operands[0];
+  options.specs.assign(operands.begin() + 1, operands.end());
   return -1;
 }
 

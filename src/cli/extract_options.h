@@ -19,11 +19,11 @@ struct TExtractOptions {
   bool tsv = false;  // list only
 };
 
-// Reads the arguments of command (extract, list or test) into options. Its help is intro, what a
-// SPEC is, the lines of ownOptions and those of the options all three share. Returns -1 when the
-// command is to run; otherwise the exit status: 0 after printing the help for --help, 2 after a
-// usage error.
-int ParseExtractOptions(const std::string& command, const char* intro, const char* ownOptions,
+// Reads the arguments of command (extract, list or test) into options, taking the options that
+// command has. Its help is intro, what a SPEC is and the lines of those options. Returns -1 when
+// the command is to run; otherwise the exit status: 0 after printing the help for --help, 2 after
+// a usage error.
+int ParseExtractOptions(const std::string& command, const char* intro,
                         const std::vector<std::string>& args, TExtractOptions& options);
 
 // Sets the component's selection and output properties from the options (not ArchiveFile).

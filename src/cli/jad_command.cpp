@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/command_options.h"
 #include "cli/jad_batch.h"
 #include "cli/progress_line.h"
 #include "cli/standard_streams.h"
@@ -74,32 +75,14 @@ bool ParseJobs(const std::string& text, size_t& jobs) {
 
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) {
-  bool optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsEnd || a.size() < 2 || a[0] != '-') {
-      options.paths.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "-h" || a == "--help") {
-      std::fputs(kJadUsage, stdout);
-      return 0;
-    } else if (a == "-k" || a == "--keep-going") {
-      options.keepGoing = true;
-    } else if (a == "-q" || a == "--quiet") {
-      options.quiet = true;
-    } else if (a == "-j" || a == "--jobs" || a.rfind("-j", 0) == 0 || a.rfind("--jobs=", 0) == 0) {
-      std::string value;
-      if (a == "-j" || a == "--jobs")
-        value = i + 1 < args.size() ? args[++i] : "";
-      else
-        value = a.substr(a[1] == 'j' ? 2 : 7);
-      if (!ParseJobs(value, options.jobs))
-        return UsageError("jad", a + " needs a number of jobs (0: one per core)");
-    } else {
-      return UsageError("jad", "unknown option '" + a + "'");
-    }
-  }
+  const std::vector<TCommandOption> table = {
+      {'k', "keep-going", nullptr, [&](const std::string&) { return options.keepGoing = true; }},
+      {'j', "jobs", "a number of jobs (0: one per core)",
+       [&](const std::string& value) { return ParseJobs(value, options.jobs); }},
+      {'q', "quiet", nullptr, [&](const std::string&) { return options.quiet = true; }},
+  };
+  int status = ParseCommandOptions("jad", args, table, kJadUsage, options.paths);
+  if (status >= 0) return status;
   if (options.paths.empty()) return UsageError("jad", "no JAR given");
   return -1;
 }

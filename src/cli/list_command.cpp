@@ -20,14 +20,10 @@ const char kListIntro[] =
     "Usage: velmaret-cli list [OPTIONS] ARCHIVE [SPEC...]\n"
     "\n"
     "Lists the entries that extract would take from ARCHIVE with the same SPECs and options,\n"
-    "in directory order: size, packed size, method, date and time, CRC-32 and the name as it\n"
-    "would be extracted (below DIR). A total line ends the list. Nothing is decoded or\n"
-    "written. Reports and exit status are those of extract.\n"
+    "in directory order: size, packed size, method, date and time, CRC-32 and the name that\n"
+    "extract would give it. A total line ends the list. Nothing is decoded or written.\n"
+    "Reports and exit status are those of extract.\n"
     "\n";
-
-const char kListOptions[] =
-    "  --tsv              one line of TAB-separated fields per entry, for scripts:\n"
-    "                     size, packed size, method, date and time, CRC-32, name\n";
 
 // The columns of a list line: width (negative: left-aligned) and the gap before each.
 constexpr int kWidths[] = {10, 10, -9, -19, -8, 0};
@@ -104,7 +100,7 @@ std::string HexText(uint32_t value) {
 
 int RunListCommand(const std::vector<std::string>& args) {
   TExtractOptions options;
-  int status = ParseExtractOptions("list", kListIntro, kListOptions, args, options);
+  int status = ParseExtractOptions("list", kListIntro, args, options);
   if (status >= 0) return status;
 
   TArchiveRun run(options, true);

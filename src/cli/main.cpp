@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/command_options.h"
 #include "cli/standard_streams.h"
 #include "cli/usage_error.h"
 #include "platform/file_status.h"
+#include "platform/license_text.h"
+#include "velmaret_version.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ const char kUsage[] =
     "\n"
     "Options:\n"
     "  -h, --help                     show this help\n"
-    "  --version                      show the version\n"
+    "  --version                      show the version, the copyright and the licence\n"
     "\n"
     "Exit status: 0 on success, 1 when something failed, 2 for a usage error.\n";
 
@@ -46,28 +49,35 @@ bool PathExists(const std::string& path) {
 // Runs the command that args name and returns its exit status.
 int RunCommandLine(const std::vector<std::string>& args) {
   using namespace velmaret::cli;
-  if (args.empty()) return UsageError("", "no command given");
-  const std::string& command = args[0];
-  if (command == "-h" || command == "--help") {
-    std::fputs(kUsage, stdout);
+  bool version = false;
+  const std::vector<TCommandOption> table = {
+      {0, "version", nullptr, [&](const std::string&) { return version = true; }},
+  };
+  std::vector<std::string> rest;
+  if (int status = ParseCommandOptions("", args, table, kUsage, rest, true); status >= 0)
+    return status;
+  if (version) {
+    std::printf("velmaret-cli %s\n%s", VELMARET_VERSION, velmaret::kLicenseText);
     return 0;
   }
-  if (command == "--version") {
-    std::printf("velmaret-cli %s\n", VELMARET_VERSION);
-    return 0;
+  // After "--" every argument is a JAR or folder, even one named like a command.
+  if (!args.empty() && args[0] == "--") {
+    if (rest.empty()) return UsageError("", "no command given");
+    rest.insert(rest.begin(), "--");
+    return RunJadCommand(rest);
   }
-  std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "jad") return RunJadCommand(rest);
-  if (command == "extract") return RunExtractCommand(rest);
-  if (command == "list") return RunListCommand(rest);
-  if (command == "test") return RunTestCommand(rest);
-  if (command == "type") return RunTypeCommand(rest);
-  if (command == "check") return RunCheckCommand(rest);
-  if (command == "serve") return RunServeCommand(rest);
-  if (command.size() > 1 && command[0] == '-')
-    return UsageError("", "unknown option '" + command + "'");
+  if (rest.empty()) return UsageError("", "no command given");
+  const std::string command = rest[0];
+  const std::vector<std::string> commandArgs(rest.begin() + 1, rest.end());
+  if (command == "jad") return RunJadCommand(commandArgs);
+  if (command == "extract") return RunExtractCommand(commandArgs);
+  if (command == "list") return RunListCommand(commandArgs);
+  if (command == "test") return RunTestCommand(commandArgs);
+  if (command == "type") return RunTypeCommand(commandArgs);
+  if (command == "check") return RunCheckCommand(commandArgs);
+  if (command == "serve") return RunServeCommand(commandArgs);
   // Paths without a command name are JARs to write descriptors for.
-  if (PathExists(command)) return RunJadCommand(args);
+  if (PathExists(command)) return RunJadCommand(rest);
   PrintErrorLine("velmaret-cli: unknown command '" + command + "' (see velmaret-cli --help)");
   return 2;
 }

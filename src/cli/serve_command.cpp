@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/command_options.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -63,36 +64,21 @@ bool IsHttpUrl(const std::string& url) {
 
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseServeOptions(const std::vector<std::string>& args, TServeOptions& options) {
+  const std::vector<TCommandOption> table = {
+      {0, "listen", "ADDR:PORT, a numeric address and a port",
+       [&](const std::string& value) {
+         options.listen = value;
+         return ParseListenAddress(value).has_value();
+       }},
+      {0, "url-base", "an absolute http or https URL",
+       [&](const std::string& value) {
+         options.urlBase = value;
+         return IsHttpUrl(value);
+       }},
+  };
   std::vector<std::string> folders;
-  bool optionsEnd = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](const std::string& name, std::string& out) {
-      if (a == name) {
-        if (i + 1 >= args.size()) return false;
-        out = args[++i];
-      } else {
-        out = a.substr(name.size() + 1);
-      }
-      return true;
-    };
-    if (optionsEnd || a.size() < 2 || a[0] != '-') {
-      folders.push_back(a);
-    } else if (a == "--") {
-      optionsEnd = true;
-    } else if (a == "-h" || a == "--help") {
-      std::fputs(kServeUsage, stdout);
-      return 0;
-    } else if (a == "--listen" || a.rfind("--listen=", 0) == 0) {
-      if (!value("--listen", options.listen) || !ParseListenAddress(options.listen))
-        return UsageError("serve", "--listen needs ADDR:PORT, a numeric address and a port");
-    } else if (a == "--url-base" || a.rfind("--url-base=", 0) == 0) {
-      if (!value("--url-base", options.urlBase) || !IsHttpUrl(options.urlBase))
-        return UsageError("serve", "--url-base needs an absolute http or https URL");
-    } else {
-      return UsageError("serve", "unknown option '" + a + "'");
-    }
-  }
+  if (int status = ParseCommandOptions("serve", args, table, kServeUsage, folders); status >= 0)
+    return status;
   if (folders.empty()) return UsageError("serve", "no folder given");
   if (folders.size() > 1) return UsageError("serve", "one folder only");
   options.folder = folders[0];

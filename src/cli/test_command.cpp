@@ -26,7 +26,7 @@ const char kTestIntro[] =
 
 int RunTestCommand(const std::vector<std::string>& args) {
   TExtractOptions options;
-  int status = ParseExtractOptions("test", kTestIntro, "", args, options);
+  int status = ParseExtractOptions("test", kTestIntro, args, options);
   if (status >= 0) return status;
 
   TArchiveRun run(options, true);

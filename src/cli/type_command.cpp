@@ -7,6 +7,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/arc_type_words.h"
 #include "cli/cli_commands.h"
+#include "cli/command_options.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -65,24 +66,12 @@ std::string Description(const std::string& file, const TUnJar& unJar) {
 
 int RunTypeCommand(const std::vector<std::string>& args) {
   bool words = false;
-  bool optionsEnd = false;
   std::vector<std::string> files;
-  for (const std::string& a : args) {
-    if (!optionsEnd && a.size() > 1 && a[0] == '-') {
-      if (a == "--") {
-        optionsEnd = true;
-      } else if (a == "-h" || a == "--help") {
-        std::fputs(kTypeUsage, stdout);
-        return 0;
-      } else if (a == "-l") {
-        words = true;
-      } else {
-        return UsageError("type", "unknown option '" + a + "'");
-      }
-    } else {
-      files.push_back(a);
-    }
-  }
+  const std::vector<TCommandOption> table = {
+      {'l', nullptr, nullptr, [&](const std::string&) { return words = true; }},
+  };
+  if (int status = ParseCommandOptions("type", args, table, kTypeUsage, files); status >= 0)
+    return status;
   if (files.empty()) return UsageError("type", "no file given");
 
   int status = 0;

@@ -71,7 +71,8 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
   QCOMPARE(help.err, std::string());
   const test::CommandResult version = test::RunCommand(Program() + " a.jar --version");
   QCOMPARE(version.exitCode, 0);
-  QCOMPARE(version.out, std::string("velmaret 1.0.0\n"));
+  QCOMPARE(version.out, "velmaret 1.0.0\n" + test::ToString(test::ReadFile(
+                                                    std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
 }
 
 void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {

@@ -230,5 +230,14 @@ TEST_F(CliCallsTest, HelpGoesToStandardOutput) {
   }
 }
 
+TEST(CliVersion, PrintsTheVersionTheCopyrightAndTheLicence) {
+  test::CommandResult r = test::RunCommand(test::ShellQuote(test::CliPath()) + " --version");
+  const std::string license =
+      test::ToString(test::ReadFile(std::string(VELMARET_SOURCE_DIR) + "/LICENSE"));
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "velmaret-cli 1.0.0\n" + license);
+  EXPECT_NE(license.find("\nCopyright (c) 2027 The Velmaret developers\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmaret

@@ -11,38 +11,6 @@ TZipCommon::TZipCommon(TComponent* owner) : TComponent(owner) {}
 
 TZipCommon::~TZipCommon() = default;
 
-void TZipCommon::SetArchiveFile(const std::string& value) {
-  // A file that opens exists: only a failed open needs a look at what the name stands for.
-  TFileStream32 stream(value, fmOpenRead | fmShareDenyNone);
-  if (stream.Handle() < 0) {
-    arcType_ = TArcType::atNA;
-    archiveBytes_ = TArchiveBytes();
-    if (FileExists(value))
-      archiveFile_ = value;
-    else
-      archiveFile_.clear();
-    return;
-  }
-  archiveFile_ = value;
-  ReuseArchiveBytes(stream);
-  arcType_ = DetectArcType(&stream);
-  KeepArchiveBytes(stream);
-  if (IsRecognised(arcType_)) PrepareVolumeNaming();
-}
-
-void TZipCommon::SetArcType(TArcType) {
-  if (archiveFile_.empty()) return;
-  TFileStream32 stream(archiveFile_, fmOpenRead | fmShareDenyWrite);
-  if (stream.Handle() < 0) {
-    arcType_ = TArcType::atFileOpenErr;
-    archiveBytes_ = TArchiveBytes();
-    return;
-  }
-  ReuseArchiveBytes(stream);
-  arcType_ = DetectArcType(&stream);
-  KeepArchiveBytes(stream);
-}
-
 void TZipCommon::ReuseArchiveBytes(TFileStream32& stream) {
   if (stream.Identity().regular && stream.Identity() == archiveBytes_.identity)
     stream.AdoptReadBlocks(std::move(archiveBytes_.blocks));

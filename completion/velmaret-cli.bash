@@ -6,7 +6,7 @@ _velmaret_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="jad extract list test type check"
+  local commands="jad extract list test type check serve"
   local shown="-x --no-recurse --flat --no-oem -h --help --"
   COMPREPLY=()
 
@@ -30,6 +30,7 @@ _velmaret_cli() {
     list) options="--tsv $shown" ;;
     type) options="-l -h --help --" ;;
     check) options="-h --help" ;;
+    serve) options="--listen --url-base -h --help --" ;;
     *) ;;  # velmaret-cli JAR...: more paths
   esac
 
@@ -44,6 +45,11 @@ _velmaret_cli() {
       mapfile -t COMPREPLY < <(compgen -W "file sys max" -- "$cur")
       return 0
       ;;
+    --listen)
+      mapfile -t COMPREPLY < <(compgen -W "127.0.0.1:8080 0.0.0.0:8080" -- "$cur")
+      return 0
+      ;;
+    --url-base) return 0 ;;  # an address of the user's own
     -j | --jobs)
       mapfile -t COMPREPLY < <(compgen -W "0 1 2 4 8" -- "$cur")
       return 0

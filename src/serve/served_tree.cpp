@@ -64,7 +64,8 @@ std::optional<std::string> TServedTree::JarFile(const std::string& relative) con
   if (!S_ISLNK(st.st_mode)) return std::nullopt;
   // A link is served when the file it leads to is inside the folder.
   std::optional<std::string> target = RealPath(path);
-  if (!target || target->compare(0, root_.size() + 1, root_ + "/") != 0) return std::nullopt;
+  const std::string inside = root_ == "/" ? root_ : root_ + "/";
+  if (!target || target->compare(0, inside.size(), inside) != 0) return std::nullopt;
   if (stat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return path;
 }

@@ -1,5 +1,6 @@
 // The server under abuse and load: header limits, slow clients, many downloads, signals.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -141,27 +142,57 @@ TEST(ServerLimits, SlowClientsHoldUpNoOneAndParallelDownloadsGetEveryByte) {
   EXPECT_EQ(server.OpenDescriptors(), descriptorsAtStart);
 }
 
+// Asks for a file with a small receive buffer and reads nothing for waitMs: the server cannot
+// hand the whole file to the system meanwhile, so the request stays in flight. Then reads it
+// all; the number of body bytes that came.
+size_t SlowDownload(int port, const std::string& target, int waitMs) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    close(fd);
+    return 0;
+  }
+  const std::string request =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+    bytes.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  size_t body = bytes.find("\r\n\r\n");
+  return body == std::string::npos ? 0 : bytes.size() - body - 4;
+}
+
 TEST(ServerLimits, SignalsEndItWithZeroAfterTheRequestsInFlight) {
   test::TempDir dir;
-  const test::Bytes jar = LargeJar(1536 * 1024);
+  // Larger than what the system buffers for one connection.
+  const test::Bytes jar = LargeJar(24 * 1024 * 1024);
   test::WriteFile(dir / "large.jar", jar);
   for (int signal : {SIGTERM, SIGINT}) {
     ServeProcess server({dir.Path()});
     ASSERT_TRUE(server.Started());
-    // About 1.5 s at 1 MiB/s: the signal comes while it runs.
-    auto download = std::async(std::launch::async, [&] {
-      return test::RunCommand(
-                 "curl -s -o /dev/null --max-time 20 --limit-rate 1M -w "
-                 "'%{http_code} %{size_download}' " +
-                 server.Url() + "/large.jar")
-          .out;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const int port = server.Port();
+    auto download =
+        std::async(std::launch::async, [&] { return SlowDownload(port, "/large.jar", 1000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(server.Stop(signal, 15000), 0) << signal;
-    EXPECT_EQ(download.get(), "200 " + std::to_string(jar.size())) << signal;
+    EXPECT_EQ(download.get(), jar.size()) << signal;
+    // It has stopped: nothing answers there any more.
     EXPECT_EQ(test::Exchange(port, "GET / HTTP/1.1\r\n\r\n", 500).Status(), 0) << signal;
   }
+  // Without anything in flight it ends at once.
+  ServeProcess idle({dir.Path()});
+  ASSERT_TRUE(idle.Started());
+  const Clock::time_point stopped = Clock::now();
+  EXPECT_EQ(idle.Stop(SIGTERM, 5000), 0);
+  EXPECT_LT(SecondsSince(stopped), 1.0);
 }
 
 TEST(ServerLimits, UsageErrorsAndFoldersThatCannotBeServed) {

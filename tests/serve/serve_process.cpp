@@ -142,8 +142,10 @@ std::string RawReply::Body() const {
   return end == std::string::npos ? "" : bytes.substr(end + 4);
 }
 
-int ConnectTo(int port) {
+int ConnectTo(int port, int receiveBuffer) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (receiveBuffer > 0)
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<uint16_t>(port));

@@ -53,8 +53,9 @@ struct RawReply {
   std::string Header(const std::string& name) const;
   std::string Body() const;
 };
-// A new connection to 127.0.0.1:port; -1 when it fails.
-int ConnectTo(int port);
+// A new connection to 127.0.0.1:port, with a receive buffer of that size when it is not 0;
+// -1 when it fails.
+int ConnectTo(int port, int receiveBuffer = 0);
 RawReply Exchange(int port, const std::string& request, int timeoutMs = 5000);
 
 }  // namespace velmaret::test

@@ -1,6 +1,5 @@
 // The server under abuse and load: header limits, slow clients, many downloads, signals.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -146,17 +145,8 @@ TEST(ServerLimits, SlowClientsHoldUpNoOneAndParallelDownloadsGetEveryByte) {
 // hand the whole file to the system meanwhile, so the request stays in flight. Then reads it
 // all; the number of body bytes that came.
 size_t SlowDownload(int port, const std::string& target, int waitMs) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int small = 4096;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(fd);
-    return 0;
-  }
+  int fd = test::ConnectTo(port, 4096);
+  if (fd < 0) return 0;
   const std::string request =
       "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);

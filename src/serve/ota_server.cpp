@@ -268,17 +268,17 @@ TOtaServer::TReply TOtaServer::Route(MHD_Connection* connection, const std::stri
   std::optional<std::string> path = DecodePath(url);
   const bool isReport = path && path->compare(0, std::strlen(kInstallReportPath) + 1,
                                               std::string("/") + kInstallReportPath) == 0;
-  const bool read = method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD;
-  if (isReport ? method != MHD_HTTP_METHOD_POST : !read) {
+  // Reports come by POST alone, so a folder of that name is still served to GET.
+  const bool post = method == MHD_HTTP_METHOD_POST;
+  if (!(method == MHD_HTTP_METHOD_GET || method == MHD_HTTP_METHOD_HEAD || (post && isReport))) {
     TReply reply = TReply::Text(MHD_HTTP_METHOD_NOT_ALLOWED, "Method not allowed");
-    reply.headers.emplace_back(MHD_HTTP_HEADER_ALLOW, isReport ? "POST" : "GET, HEAD");
+    reply.headers.emplace_back(MHD_HTTP_HEADER_ALLOW, isReport ? "GET, HEAD, POST" : "GET, HEAD");
     return reply;
   }
   if (!path || path->empty() || (*path)[0] != '/') return notFound;
+  if (post) return Report(connection, path->substr(std::strlen(kInstallReportPath) + 1), request);
   if (*path == "/") return Index(connection);
   const std::string relative = path->substr(1);
-  if (isReport)
-    return Report(connection, relative.substr(std::strlen(kInstallReportPath)), request);
   if (IsDescriptorName(relative)) return Descriptor(connection, relative);
   if (IsJarName(relative)) return Jar(connection, relative);
   return notFound;

@@ -294,6 +294,7 @@ TEST(ServedContent, EverythingElseIsNotFoundAndNamesNothing) {
       "/Chess.jar%",
       "/Chess.jar%zz",
       "/install-report",
+      "/install-report/Chess.jar",  // reports come by POST
       "*",
   };
   for (const std::string& target : targets) {
@@ -318,7 +319,7 @@ TEST(ServedContent, OtherMethodsAreNotAllowed) {
       {"POST", "/", "GET, HEAD"},
       {"POST", "/Chess.jad", "GET, HEAD"},
       {"OPTIONS", "/notes.txt", "GET, HEAD"},
-      {"GET", "/install-report/Chess.jar", "POST"},
+      {"PUT", "/install-report/Chess.jar", "GET, HEAD, POST"},
   };
   for (const Row& row : rows) {
     RawReply r = test::Exchange(server.Port(), std::string(row.method) + " " + row.target +

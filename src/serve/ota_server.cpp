@@ -177,14 +177,16 @@ void TOtaServer::Start() {
                              MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,  //
                              MHD_OPTION_END);
   if (!daemon_) {
-    close(listenFd_);
+    // The library may have closed the socket it was given: it is not closed twice.
     listenFd_ = -1;
     throw Exception("the HTTP server could not be started on " + AddressText(BoundAddress()));
   }
 }
 
 void TOtaServer::Quiesce() {
-  if (daemon_) MHD_quiesce_daemon(daemon_);
+  // The library hands the listening socket back, to be closed here after it stops.
+  if (daemon_ && !quiesced_) MHD_quiesce_daemon(daemon_);
+  quiesced_ = true;
 }
 
 bool TOtaServer::WaitIdle(std::chrono::milliseconds timeout) {
@@ -193,6 +195,7 @@ bool TOtaServer::WaitIdle(std::chrono::milliseconds timeout) {
 }
 
 void TOtaServer::Stop() {
+  Quiesce();
   if (daemon_) MHD_stop_daemon(daemon_);
   daemon_ = nullptr;
   if (listenFd_ >= 0) close(listenFd_);

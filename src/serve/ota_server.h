@@ -87,6 +87,7 @@ class TOtaServer {
   TSuiteCatalog catalog_;
   MHD_Daemon* daemon_ = nullptr;
   int listenFd_ = -1;
+  bool quiesced_ = false;
   sockaddr_storage bound_{};
   std::mutex mutex_;  // guards inFlight_ and the report calls
   std::condition_variable idle_;

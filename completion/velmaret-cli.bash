@@ -25,11 +25,11 @@ _velmaret_cli() {
   local options=""
   case $command in
     jad) options="-k --keep-going -j --jobs -q --quiet -h --help --" ;;
-    extract) options="-d --dirs --skip --date --no-attr $shown" ;;
-    test) options=$shown ;;
-    list) options="--tsv $shown" ;;
+    extract) options="-d -p --to-stdout -o --overwrite -n --no-overwrite --dirs --skip --date --no-attr $shown" ;;
+    test) options="-a --archives $shown" ;;
+    list) options="-a --archives --tsv $shown" ;;
     type) options="-l -h --help --" ;;
-    check) options="-h --help" ;;
+    check) options="-h --help --" ;;
     serve) options="--listen --url-base -h --help --" ;;
     *) ;;  # velmaret-cli JAR...: more paths
   esac

@@ -1,5 +1,6 @@
 // velmaret-cli check FILE...: what MIDP 2.0 installers would refuse in each suite, as findings.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "descriptor/jad_check.h"
+#include "descriptor/jar_collection.h"
 #include "platform/exception.h"
 #include "platform/file_status.h"
 
@@ -24,15 +26,21 @@ const char kCheckUsage[] =
     "Checks MIDlet suites for what MIDP 2.0 installers refuse. A .jad is checked with the JAR\n"
     "that its MIDlet-Jar-URL names (for an absolute URL, the JAR beside it with the same stem,\n"
     "else the one beside it named like the URL's last part); a JAR with its manifest and the\n"
-    ".jad beside it, if any. Nothing is written.\n"
+    ".jad beside it, if any; a folder stands for every .jar in it and below (any letter\n"
+    "case), as for jad. Nothing is written.\n"
     "\n"
     "Prints one line per finding, FILE:LINE: error|warning: message [tag] (LINE 0 when no\n"
-    "line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per FILE.\n"
+    "line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per FILE;\n"
+    "over several suites, a last line \"N suites: K will install, M will not\" (those with\n"
+    "errors will not).\n"
     "Tags: syntax, required, size, identity, signed, override, version, midlet, profile,\n"
     "reserved, jar, url, limit.\n"
-    "Exit status: 0 without errors, 1 with errors, 2 for a usage error or an unreadable file.\n";
+    "Exit status: 0 without errors, 1 with errors, 2 for a usage error or an unreadable file.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         show this help\n";
 
-std::string Counted(int count, const char* what) {
+std::string Counted(size_t count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
 }
 
@@ -55,22 +63,22 @@ std::string Partner(const std::string& file, const TSuiteCheck& check) {
 }  // namespace
 
 int RunCheckCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> files;
-  if (int status = ParseCommandOptions("check", args, {}, kCheckUsage, files); status >= 0)
+  std::vector<std::string> named;
+  if (int status = ParseCommandOptions("check", args, {}, kCheckUsage, named); status >= 0)
     return status;
-  if (files.empty()) return UsageError("check", "no file given");
-
+  if (named.empty()) return UsageError("check", "no file given");
   TUnJar unJar(nullptr);
   std::set<std::string> checked;
   bool errors = false;
   bool unreadable = false;
-  for (const std::string& file : files) {
+  size_t suites = 0, refused = 0;
+  auto checkFile = [&](const std::string& file) {
     try {
       TSuiteCheck check = CheckSuite(file, unJar);
       if (!checked.insert(SuiteKey(check)).second) {
         std::printf("%s\n",
                     TerminalSafe(file + ": checked above (" + Partner(file, check) + ")").c_str());
-        continue;
+        return;
       }
       for (const TJadFinding& finding : check.findings)
         std::printf("%s\n", TerminalSafe(FormatFinding(finding)).c_str());
@@ -79,15 +87,37 @@ int RunCheckCommand(const std::vector<std::string>& args) {
                                        Partner(file, check) + ")")
                               .c_str());
       errors |= check.errors > 0;
+      refused += check.errors > 0 ? 1 : 0;
     } catch (const Exception& e) {
       PrintErrorLine("velmaret-cli: " + e.Message());
       unreadable = true;
+      ++refused;
     } catch (const std::exception& e) {
       PrintErrorLine("velmaret-cli: " + file + ": " + e.what());
       unreadable = true;
+      ++refused;
     }
+    ++suites;
     FlushStandardOutput();
+  };
+  // A folder stands for its JARs, as for jad; each is checked with the .jad beside it.
+  for (const std::string& path : named) {
+    bool folderFailed = false;
+    const std::vector<std::string> files =
+        CollectJars({path}, false, [&](const std::string& folder, int error) {
+          PrintErrorLine("velmaret-cli: " + folder + ": " + std::strerror(error));
+          folderFailed = unreadable = true;
+        });
+    if (files.empty() && !folderFailed) {
+      PrintErrorLine("velmaret-cli: " + path + ": a folder without JARs");
+      unreadable = true;
+    }
+    for (const std::string& file : files) checkFile(file);
   }
+  // Over several suites, how many an installer takes: those without errors.
+  if (suites > 1)
+    std::printf("%s: %zu will install, %zu will not\n", Counted(suites, "suite").c_str(),
+                suites - refused, refused);
   if (!FlushStandardOutput()) return 2;
   return unreadable ? 2 : errors ? 1 : 0;
 }

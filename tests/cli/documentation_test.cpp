@@ -29,7 +29,7 @@ TEST(ManualPages, NameEveryOptionThatTheHelpShows) {
       RunCommand("groff -man -Tutf8 -P-cbou " + ShellQuote(SourcePath("man/velmaret-cli.1")));
   ASSERT_EQ(page.exitCode, 0) << page.err;
   const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
-  for (const char* command : {"", "jad ", "extract ", "list ", "test ", "type ", "serve "}) {
+  for (const char* command : {"", "jad ", "extract ", "list ", "test ", "type ", "check ", "serve "}) {
     test::CommandResult help = RunCommand(ShellQuote(test::CliPath()) + " " + command + "--help");
     ASSERT_EQ(help.exitCode, 0);
     std::set<std::string> options;
@@ -66,6 +66,8 @@ TEST(BashCompletion, CompletesCommandsOptionsAndFiles) {
       {"velmaret-cli ga", "game.jar\n"},  // a bare JAR means jad
       {"velmaret-cli jad --k", "--keep-going\n"},
       {"velmaret-cli list --t", "--tsv\n"},
+      {"velmaret-cli test --a", "--archives\n"},
+      {"velmaret-cli extract --no-o", "--no-overwrite\n--no-oem\n"},
       {"velmaret-cli type -", "-l\n-h\n--help\n--\n"},
       {"velmaret-cli extract --date s", "sys\n"},
       {"velmaret-cli extract -d o", "out\n"},

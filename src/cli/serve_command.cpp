@@ -14,6 +14,7 @@
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "descriptor/jar_url.h"
 #include "platform/exception.h"
 #include "platform/ui_hooks.h"
 #include "serve/ota_server.h"
@@ -48,19 +49,6 @@ struct TServeOptions {
   std::string listen = "127.0.0.1:8080";
   std::string urlBase;
 };
-
-// An absolute http or https URL with a host, without spaces or control characters.
-bool IsHttpUrl(const std::string& url) {
-  for (const char* scheme : {"http://", "https://"}) {
-    const std::string prefix(scheme);
-    if (url.compare(0, prefix.size(), prefix) != 0) continue;
-    if (url.size() == prefix.size() || url[prefix.size()] == '/') return false;
-    for (char c : url)
-      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
-    return true;
-  }
-  return false;
-}
 
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseServeOptions(const std::vector<std::string>& args, TServeOptions& options) {

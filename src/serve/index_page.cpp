@@ -79,8 +79,10 @@ std::string IndexPage(const std::vector<std::shared_ptr<const TServedSuite>>& su
       page += "<li><a href=\"" + XmlText(jad) + "\">" + XmlText(Title(*suite)) + "</a><br/>" +
               details + "</li>\n";
     } else {
-      page += "<li>" + XmlText(Title(*suite)) + " (" + XmlText(suite->relativePath) + ")<br/>" +
-              details + "<br/>will not install: " + XmlText(suite->problem) + "</li>\n";
+      // A suite without a name is known by its path alone.
+      std::string path = XmlText(suite->relativePath);
+      page += "<li>" + (suite->name.empty() ? path : XmlText(Title(*suite)) + " (" + path + ")") +
+              "<br/>" + details + "<br/>will not install: " + XmlText(suite->problem) + "</li>\n";
     }
   }
   return page + "</ul>\n</body>\n</html>\n";

@@ -6,13 +6,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "archive/unzip/un_zip.h"
 #include "descriptor/attribute_reader.h"
 #include "descriptor/create_jad.h"
+#include "descriptor/error_box.h"
 #include "descriptor/jad_check.h"
-#include "descriptor/suite_files.h"
+#include "descriptor/pending_jad.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
 
@@ -63,15 +65,20 @@ std::string ReadWhole(const std::string& path) {
   return text;
 }
 
-std::string FirstError(const TSuiteCheck& check) {
-  for (const TJadFinding& f : check.findings) {
-    if (f.severity != TFindingSeverity::fsError) continue;
-    std::string text = f.message;
-    if (f.status != 0)
-      text += " (" + std::to_string(f.status) + " " + InstallStatusText(f.status) + ")";
-    return text;
-  }
-  return check.errors > 0 ? "the suite check finds errors" : "";
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw Exception("the temporary folder: " + std::string(std::strerror(errno)));
+  bool failed = std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size();
+  failed |= std::fclose(f) != 0;
+  if (failed) throw Exception("the temporary folder: cannot write");
+}
+
+// A failure as jad reports it: the message, and its cause where it names one.
+std::string FailureText(const Exception& e) {
+  const auto* io = dynamic_cast<const EInOutError*>(&e);
+  std::string text = ErrorBoxText(e.Message());
+  if (io && !io->Cause.empty()) text += " (" + io->Cause + ")";
+  return text;
 }
 
 }  // namespace
@@ -82,41 +89,36 @@ TServedSuite DescribeSuite(const std::string& jarFile, const std::string& relati
   struct stat st;
   if (stat(jarFile.c_str(), &st) == 0) suite.size = st.st_size;
 
-  // The JAR appears in the scratch folder under its own name, so that the descriptor written
-  // there names it and the check finds it beside the descriptor.
+  // The descriptor is written in the scratch folder, updated from a copy of the one beside the
+  // JAR, so that it carries that one's own attributes as jad would, and checked as jad checks.
   TScratchFolder scratch;
-  const std::string jarName = ExtractFileName(relativePath);
-  const std::string link = scratch.File(jarName);
-  const std::string descriptorPath = scratch.File(NameStem(jarName) + ".jad");
-  if (symlink(jarFile.c_str(), link.c_str()) != 0)
-    throw Exception(std::string("the temporary folder: ") + std::strerror(errno));
-
+  TJadRequest request;
+  request.descriptorPath = scratch.File(NameStem(ExtractFileName(relativePath)) + ".jad");
   TUnJar unJar(nullptr);
   try {
-    PrepareJad(unJar, link).Commit();
-    suite.descriptor = ReadWhole(descriptorPath);
+    if (std::optional<std::string> old = ReadOldDescriptor(DescriptorPath(jarFile)))
+      WriteWhole(request.descriptorPath, *old);
+    TPendingJad pending = PrepareJad(unJar, jarFile, request);
+    pending.Commit();
+    suite.descriptor = ReadWhole(request.descriptorPath);
+    if (pending.Outcome().check)
+      if (const TJadFinding* first = FirstError(*pending.Outcome().check)) {
+        suite.problem = first->message;
+        if (first->status != 0)
+          suite.problem +=
+              " (" + std::to_string(first->status) + " " + InstallStatusText(first->status) + ")";
+      }
   } catch (const Exception& e) {
-    suite.problem = e.Message();
+    suite.descriptor.clear();
+    suite.problem = FailureText(e);
   }
-
-  TSuiteCheck check;
-  try {
-    check = CheckSuite(suite.descriptor.empty() ? link : descriptorPath, unJar);
-  } catch (const Exception& e) {
-    if (suite.problem.empty()) suite.problem = e.Message();
-  }
-  if (suite.problem.empty() || suite.descriptor.empty()) {
-    std::string first = FirstError(check);
-    if (!first.empty()) suite.problem = first;
-  }
-
   // A message that names a file of the scratch folder names it as the suite's.
   for (size_t at; (at = suite.problem.find(scratch.Path() + "/")) != std::string::npos;)
     suite.problem.replace(at, scratch.Path().size() + 1, ExtractFilePath(relativePath));
 
   if (!suite.descriptor.empty()) {
     TFindingList ignored;
-    TAttributeReader reader(TAttributeFormat::afDescriptor, descriptorPath, ignored);
+    TAttributeReader reader(TAttributeFormat::afDescriptor, request.descriptorPath, ignored);
     reader.Feed(suite.descriptor.data(), suite.descriptor.size());
     reader.Finish();
     auto value = [&](const char* name) {

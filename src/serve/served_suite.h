@@ -12,8 +12,8 @@ struct TServedSuite {
   std::string name;          // MIDlet-Name, MIDlet-Version, MIDlet-Vendor; empty when missing
   std::string version;
   std::string vendor;
-  // The descriptor as jad writes it, with its relative MIDlet-Jar-URL; empty when none can be
-  // written.
+  // The descriptor as jad would write it beside the JAR, updated from the .jad there; empty
+  // when none can be written. Its MIDlet-Jar-URL is not the served one.
   std::string descriptor;
   bool isSigned = false;   // the descriptor carries MIDlet-Jar-RSA-SHA1
   bool hasNotify = false;  // the descriptor carries MIDlet-Install-Notify
@@ -23,8 +23,8 @@ struct TServedSuite {
 };
 
 // Makes a suite's entry from its JAR (the file jarFile, at relativePath below the served
-// folder). Nothing is written beside the JAR: the descriptor is made and checked in a private
-// temporary folder that is removed again.
+// folder) and the .jad beside it. Nothing is written beside the JAR: the descriptor is made and
+// checked in a private temporary folder that is removed again.
 TServedSuite DescribeSuite(const std::string& jarFile, const std::string& relativePath);
 
 }  // namespace velmaret

@@ -1,15 +1,10 @@
 #include "serve/url_path.h"
 
-#include <cstring>
+#include "descriptor/jar_url.h"
 
 namespace velmaret {
 
 namespace {
-
-bool IsSegmentByte(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return c != 0 && std::strchr("-._~!$&'()*+,;=:@", c) != nullptr;
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -20,29 +15,12 @@ int HexValue(char c) {
 
 }  // namespace
 
-std::string EncodePathSegment(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(name.size());
-  for (char ch : name) {
-    auto c = static_cast<unsigned char>(ch);
-    if (IsSegmentByte(c)) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string EncodePath(const std::string& relativePath) {
   std::string out;
   size_t start = 0;
   while (true) {
     size_t slash = relativePath.find('/', start);
-    out += EncodePathSegment(relativePath.substr(start, slash - start));
+    out += EncodedUrlSegment(relativePath.substr(start, slash - start));
     if (slash == std::string::npos) return out;
     out += '/';
     start = slash + 1;

@@ -5,10 +5,9 @@
 
 namespace velmaret {
 
-// A name as one segment of a URI path: every byte outside the unreserved characters and
-// !$&'()*+,;=:@ written %XX, so that no name can end the segment, the path or the line.
-std::string EncodePathSegment(const std::string& name);
-// A relative path of "/"-separated names, each encoded as a segment.
+// A relative path of "/"-separated names, each encoded as a URI path segment (every byte but the
+// unreserved characters and !$&'()*+,;=:@ as %XX), so that no name can end the segment, the
+// path or the line.
 std::string EncodePath(const std::string& relativePath);
 
 // A request's path with its %XX escapes decoded; none for a "%" without two hex digits after it

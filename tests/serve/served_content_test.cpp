@@ -1,5 +1,6 @@
 // What the server hands out, asked over HTTP with curl and with raw requests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -133,10 +134,31 @@ TEST(ServedContent, NotifyIsAddedOnlyToUnsignedSuitesWithoutOne) {
       {"signed", "MIDlet-Jar-RSA-SHA1: c2lnbmF0dXJl\r\n", ""},
       {"own", "MIDlet-Install-Notify: http://example.org/n\r\n",
        "MIDlet-Install-Notify: http://example.org/n"},
+      // Signed in the .jad beside it, by openssl below; then one whose JAR changed since.
+      {"real", "", ""},
+      {"changed", "", "MIDlet-Install-Notify: URL/install-report/changed.jar"},
   };
   for (const Row& row : rows)
     test::WriteFile(dir / (std::string(row.stem) + ".jar"),
                     test::SuiteJar(test::SuiteManifest(row.stem, row.more)));
+  auto shell = [](const std::string& command) {
+    test::CommandResult r = test::RunCommand(command);
+    EXPECT_EQ(r.exitCode, 0) << command << "\n" << r.err;
+    return r.out;
+  };
+  const std::string key = test::ShellQuote(dir / "key.pem"),
+                    cert = test::ShellQuote(dir / "cert.pem");
+  shell("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=Test -days 2 -keyout " + key +
+        " -out " + cert + " 2>/dev/null");
+  const std::string certificate = shell("openssl x509 -in " + cert + " -outform DER | base64 -w0");
+  for (const char* stem : {"real", "changed"}) {
+    const std::string jar = test::ShellQuote(dir / (std::string(stem) + ".jar"));
+    test::WriteFile(dir / (std::string(stem) + ".jad"),
+                    "MIDlet-Certificate-1-1: " + certificate + "\r\nMIDlet-Jar-RSA-SHA1: " +
+                        shell("openssl dgst -sha1 -sign " + key + " " + jar + " | base64 -w0") +
+                        "\r\n");
+  }
+  shell("printf x >> " + test::ShellQuote(dir / "changed.jar"));
   ServeProcess server({dir.Path()});
   ASSERT_TRUE(server.Started());
   for (const Row& row : rows) {
@@ -150,6 +172,56 @@ TEST(ServedContent, NotifyIsAddedOnlyToUnsignedSuitesWithoutOne) {
                                          : std::vector<std::string>{row.notify})
         << row.stem;
   }
+}
+
+TEST(ServedContent, DescriptorCarriesWhatOnlyTheJadBesideTheJarHolds) {
+  test::TempDir dir;
+  test::WriteFile(dir / "game.jar", test::SuiteJar(test::SuiteManifest("Game")));
+  const std::string old =
+      "MIDlet-Name: Game\r\nMIDlet-Jar-URL: http://operator.example/dl/game.jar\r\n"
+      "MIDlet-Jar-Size: 1\r\nGlu-Cheats-Enable: true\r\n"
+      "MIDlet-Install-Notify: http://operator.example/notify\r\n";
+  test::WriteFile(dir / "game.jad", old);
+  struct stat before;
+  ASSERT_EQ(stat((dir / "game.jad").c_str(), &before), 0);
+  // A file in a descriptor's place that is no descriptor is left alone, and the suite says so.
+  test::WriteFile(dir / "odd.jar", test::SuiteJar(test::SuiteManifest("Odd")));
+  test::WriteFile(dir / "odd.jad", std::string("\x01\x02binary\r\n"));
+
+  ServeProcess server({dir.Path()});
+  ASSERT_TRUE(server.Started());
+  std::vector<std::string> lines =
+      DescriptorLines(test::Exchange(server.Port(), Get(server.Port(), "/game.jad")).Body());
+  const std::string size = std::to_string(test::ReadFile(dir / "game.jar").size());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "MIDlet-Jar-Size: " + size,
+                       "MIDlet-Jar-URL: " + server.Url() + "/game.jar",
+                       "Manifest-Version: 1.0",
+                       "MIDlet-Name: Game",
+                       "MIDlet-Version: 1.0",
+                       "MIDlet-Vendor: Velmaret Tests",
+                       "MIDlet-1: Game, , Main",
+                       "MicroEdition-Profile: MIDP-2.0",
+                       "MicroEdition-Configuration: CLDC-1.1",
+                       "",
+                       "Glu-Cheats-Enable: true",
+                       "MIDlet-Install-Notify: http://operator.example/notify",
+                   }));
+
+  EXPECT_EQ(test::Exchange(server.Port(), Get(server.Port(), "/odd.jad")).Status(), 404);
+  const std::string page = test::Exchange(server.Port(), Get(server.Port(), "/")).Body();
+  EXPECT_NE(page.find("<li>odd.jar<br/>"), std::string::npos) << page;
+  EXPECT_NE(page.find("will not install: odd.jad is not a descriptor"), std::string::npos) << page;
+
+  // The descriptors beside the JARs are as they were.
+  struct stat after;
+  ASSERT_EQ(stat((dir / "game.jad").c_str(), &after), 0);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "game.jad")), old);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(test::ListFiles(dir.Path()),
+            (std::vector<std::string>{"game.jad", "game.jar", "odd.jad", "odd.jar"}));
 }
 
 TEST(ServedContent, DescriptorAddressComesFromAHostThatNamesTheServerOrFromUrlBase) {

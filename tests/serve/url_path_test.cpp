@@ -5,7 +5,7 @@
 namespace velmaret {
 namespace {
 
-TEST(UrlPath, SegmentsKeepOnlyWhatAPathSegmentMayHold) {
+TEST(UrlPath, EachPartKeepsOnlyWhatAPathSegmentMayHold) {
   struct Row {
     std::string name;
     std::string encoded;
@@ -14,13 +14,13 @@ TEST(UrlPath, SegmentsKeepOnlyWhatAPathSegmentMayHold) {
       {"Chess-1.0_b~.jar", "Chess-1.0_b~.jar"},
       {"!$&'()*+,;=:@", "!$&'()*+,;=:@"},
       {"My Game.jar", "My%20Game.jar"},
-      {"a/b?c#d%e", "a%2Fb%3Fc%23d%25e"},
+      {"b?c#d%e", "b%3Fc%23d%25e"},
       {"\xC3\xBC.jar", "%C3%BC.jar"},
       {"a\r\nMIDlet-Delete-Confirm: x", "a%0D%0AMIDlet-Delete-Confirm:%20x"},
       {std::string("\0\x7F", 2), "%00%7F"},
   };
-  for (const Row& row : rows) EXPECT_EQ(EncodePathSegment(row.name), row.encoded) << row.name;
-  EXPECT_EQ(EncodePath("sub dir/My Game.jar"), "sub%20dir/My%20Game.jar");
+  for (const Row& row : rows)
+    EXPECT_EQ(EncodePath("sub dir/" + row.name), "sub%20dir/" + row.encoded) << row.name;
 }
 
 TEST(UrlPath, DecodingRefusesBrokenEscapesAndNul) {

@@ -1,7 +1,6 @@
 #include "serve/ota_server.h"
 
 #include <fcntl.h>
-#include <microhttpd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "platform/paths.h"
 #include "serve/byte_range.h"
 #include "serve/index_page.h"
+#include "serve/microhttpd_library.h"
 #include "serve/served_descriptor.h"
 #include "serve/url_path.h"
 
@@ -58,7 +58,7 @@ std::string LocalTime() {
 }
 
 std::string HeaderValue(MHD_Connection* connection, const char* name) {
-  const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  const char* value = MicroHttpd().LookupConnectionValue(connection, MHD_HEADER_KIND, name);
   return value ? value : "";
 }
 
@@ -94,7 +94,7 @@ bool PathHeldNul(MHD_Connection* connection, const char* url, const char* versio
   const char* end = url + std::strlen(url);
   if (end == version - 1) return false;
   const char* firstKey = nullptr;
-  MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &TakeFirstKey, &firstKey);
+  MicroHttpd().GetConnectionValues(connection, MHD_GET_ARGUMENT_KIND, &TakeFirstKey, &firstKey);
   return firstKey != end + 1;
 }
 
@@ -167,15 +167,15 @@ void TOtaServer::Start() {
 
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC;
   if (address->sa_family == AF_INET6) flags |= MHD_USE_IPv6;
-  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &TOtaCallbacks::Access, this,  //
-                             MHD_OPTION_LISTEN_SOCKET, listenFd_,                       //
-                             MHD_OPTION_THREAD_POOL_SIZE, settings_.threads,            //
-                             MHD_OPTION_CONNECTION_TIMEOUT, settings_.timeoutSeconds,   //
-                             MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,     //
-                             MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,              //
-                             MHD_OPTION_NOTIFY_COMPLETED, &TOtaCallbacks::Completed, this,
-                             MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,  //
-                             MHD_OPTION_END);
+  daemon_ = MicroHttpd().StartDaemon(flags, 0, nullptr, nullptr, &TOtaCallbacks::Access, this,  //
+                                     MHD_OPTION_LISTEN_SOCKET, listenFd_,                       //
+                                     MHD_OPTION_THREAD_POOL_SIZE, settings_.threads,            //
+                                     MHD_OPTION_CONNECTION_TIMEOUT, settings_.timeoutSeconds,   //
+                                     MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,     //
+                                     MHD_OPTION_CONNECTION_LIMIT, kMaxConnections,              //
+                                     MHD_OPTION_NOTIFY_COMPLETED, &TOtaCallbacks::Completed, this,
+                                     MHD_OPTION_UNESCAPE_CALLBACK, &KeepEscapes, nullptr,  //
+                                     MHD_OPTION_END);
   if (!daemon_) {
     // The library may have closed the socket it was given: it is not closed twice.
     listenFd_ = -1;
@@ -185,7 +185,7 @@ void TOtaServer::Start() {
 
 void TOtaServer::Quiesce() {
   // The library hands the listening socket back, to be closed here after it stops.
-  if (daemon_ && !quiesced_) MHD_quiesce_daemon(daemon_);
+  if (daemon_ && !quiesced_) MicroHttpd().QuiesceDaemon(daemon_);
   quiesced_ = true;
 }
 
@@ -196,7 +196,7 @@ bool TOtaServer::WaitIdle(std::chrono::milliseconds timeout) {
 
 void TOtaServer::Stop() {
   Quiesce();
-  if (daemon_) MHD_stop_daemon(daemon_);
+  if (daemon_) MicroHttpd().StopDaemon(daemon_);
   daemon_ = nullptr;
   if (listenFd_ >= 0) close(listenFd_);
   listenFd_ = -1;
@@ -224,7 +224,7 @@ int TOtaServer::Answer(MHD_Connection* connection, const char* url, const char* 
       ++inFlight_;
     }
     size_t size = std::strlen(method) + 1 + std::strlen(url) + 1 + std::strlen(version) + 2 + 2;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &AddHeaderSize, &size);
+    MicroHttpd().GetConnectionValues(connection, MHD_HEADER_KIND, &AddHeaderSize, &size);
     if (size <= settings_.headerLimit) return 1;  // the body, if any, comes next
     reply =
         TReply::Text(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE, "Request header fields too large");
@@ -247,21 +247,21 @@ int TOtaServer::Answer(MHD_Connection* connection, const char* url, const char* 
 
   MHD_Response* response;
   if (reply.fd >= 0)
-    response = MHD_create_response_from_fd_at_offset64(
-        static_cast<uint64_t>(reply.length), reply.fd, static_cast<uint64_t>(reply.offset));
+    response = MicroHttpd().CreateResponseFromFd(static_cast<uint64_t>(reply.length), reply.fd,
+                                                 static_cast<uint64_t>(reply.offset));
   else
-    response = MHD_create_response_from_buffer(reply.body.size(), reply.body.data(),
-                                               MHD_RESPMEM_MUST_COPY);
+    response = MicroHttpd().CreateResponseFromBuffer(reply.body.size(), reply.body.data(),
+                                                     MHD_RESPMEM_MUST_COPY);
   if (!response) {
     if (reply.fd >= 0) close(reply.fd);
     return 0;
   }
-  MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+  MicroHttpd().AddResponseHeader(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
   for (const auto& [name, value] : reply.headers)
-    MHD_add_response_header(response, name.c_str(), value.c_str());
-  if (reply.close) MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
-  MHD_Result queued = MHD_queue_response(connection, reply.status, response);
-  MHD_destroy_response(response);
+    MicroHttpd().AddResponseHeader(response, name.c_str(), value.c_str());
+  if (reply.close) MicroHttpd().AddResponseHeader(response, MHD_HTTP_HEADER_CONNECTION, "close");
+  MHD_Result queued = MicroHttpd().QueueResponse(connection, reply.status, response);
+  MicroHttpd().DestroyResponse(response);
   return queued == MHD_YES;
 }
 
@@ -349,7 +349,7 @@ TOtaServer::TReply TOtaServer::Report(MHD_Connection* connection, const std::str
   TInstallReport report;
   report.time = LocalTime();
   const MHD_ConnectionInfo* info =
-      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      MicroHttpd().GetConnectionInfo(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   report.client = info && info->client_addr ? HostText(info->client_addr) : "-";
   std::shared_ptr<const TServedSuite> suite = catalog_.Suite(relative);
   if (suite && !suite->name.empty())
@@ -370,7 +370,7 @@ std::string TOtaServer::Base(MHD_Connection* connection) const {
   sockaddr_storage local{};
   socklen_t length = sizeof local;
   const MHD_ConnectionInfo* info =
-      MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      MicroHttpd().GetConnectionInfo(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
   if (!info || getsockname(info->connect_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0)
     return "http://" + AddressText(BoundAddress());
   const sockaddr* address = reinterpret_cast<const sockaddr*>(&local);

@@ -151,6 +151,7 @@ TOtaServer::TOtaServer(TServeSettings settings)
 TOtaServer::~TOtaServer() { Stop(); }
 
 void TOtaServer::Start() {
+  MicroHttpd();  // a missing library is said before any address is taken
   const sockaddr* address = reinterpret_cast<const sockaddr*>(&settings_.listen.address);
   listenFd_ = socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenFd_ < 0) throw Exception(std::string("cannot open a socket: ") + std::strerror(errno));

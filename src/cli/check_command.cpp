@@ -1,6 +1,7 @@
 // velmaret-cli check FILE...: what MIDP 2.0 installers would refuse in each suite, as findings.
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -19,17 +20,29 @@ namespace velmaret::cli {
 namespace {
 
 const char kCheckUsage[] =
-    "Usage: velmaret-cli check FILE...\n"
+    "Usage: velmaret-cli check [OPTIONS] FILE...\n"
     "\n"
     "Checks MIDlet suites for what MIDP 2.0 installers refuse. A .jad is checked with the JAR\n"
     "that its MIDlet-Jar-URL names (for an absolute URL, the JAR beside it with the same stem,\n"
     "else the one beside it named like the URL's last part); a JAR with its manifest and the\n"
     ".jad beside it, if any. Nothing is written.\n"
     "\n"
-    "Prints one line per finding, FILE:LINE: error|warning: message [tag] (LINE 0 when no\n"
-    "line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per FILE.\n"
-    "Tags: syntax, required, size, identity, signed, override, version, midlet, profile,\n"
-    "reserved, jar, url, limit.\n"
+    "An error is what an installer refuses, with the status it reports (906 Invalid\n"
+    "Descriptor, ...); what JSR 118 forbids but installers take is a warning. A signed suite's\n"
+    "signature must verify over the JAR, and its certificate chain must hold and be valid.\n"
+    "\n"
+    "Options:\n"
+    "  --trust FILE|DIR     the device's root certificates (PEM, in a file or the files of a\n"
+    "                       folder): a signed suite's chain must end at one of them; without\n"
+    "                       it a note says that trust was not checked\n"
+    "  --device PROFILE,CONFIGURATION\n"
+    "                       what the device offers (default MIDP-2.1,CLDC-1.1)\n"
+    "  -h, --help           show this help\n"
+    "\n"
+    "Prints one line per finding, FILE:LINE: error|warning|note: message [tag] (LINE 0 when\n"
+    "no line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per\n"
+    "FILE. Tags: syntax, required, size, identity, signed, override, version, midlet, profile,\n"
+    "data-size, reserved, signature, chain, trust, jar, url, limit.\n"
     "Exit status: 0 without errors, 1 with errors, 2 for a usage error or an unreadable file.\n";
 
 std::string Counted(int count, const char* what) {
@@ -56,9 +69,31 @@ std::string Partner(const std::string& file, const TSuiteCheck& check) {
 
 int RunCheckCommand(const std::vector<std::string>& args) {
   std::vector<std::string> files;
-  if (int status = ParseCommandOptions("check", args, {}, kCheckUsage, files); status >= 0)
+  std::string trustPath;
+  TCheckOptions checkOptions;
+  const std::vector<TCommandOption> table = {
+      {0, "trust", "a file or folder of root certificates",
+       [&](const std::string& value) { return !(trustPath = value).empty(); }},
+      {0, "device", "PROFILE,CONFIGURATION (such as MIDP-2.0,CLDC-1.0)",
+       [&](const std::string& value) {
+         std::optional<TDeviceProfile> device = ParseDeviceProfile(value);
+         if (device) checkOptions.device = *device;
+         return device.has_value();
+       }},
+  };
+  if (int status = ParseCommandOptions("check", args, table, kCheckUsage, files); status >= 0)
     return status;
   if (files.empty()) return UsageError("check", "no file given");
+  std::optional<TTrustStore> trust;
+  if (!trustPath.empty()) {
+    try {
+      trust = TTrustStore::Load(trustPath);
+    } catch (const Exception& e) {
+      PrintErrorLine("velmaret-cli: " + e.Message());
+      return 2;
+    }
+    checkOptions.trust = &*trust;
+  }
 
   TUnJar unJar(nullptr);
   std::set<std::string> checked;
@@ -66,7 +101,7 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   bool unreadable = false;
   for (const std::string& file : files) {
     try {
-      TSuiteCheck check = CheckSuite(file, unJar);
+      TSuiteCheck check = CheckSuite(file, unJar, checkOptions);
       if (!checked.insert(SuiteKey(check)).second) {
         std::printf("%s\n",
                     TerminalSafe(file + ": checked above (" + Partner(file, check) + ")").c_str());

@@ -10,6 +10,7 @@
 #include "cli/cli_commands.h"
 #include "cli/command_options.h"
 #include "cli/jad_batch.h"
+#include "cli/jad_run.h"
 #include "cli/progress_line.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
@@ -51,13 +52,6 @@ const char kJadUsage[] =
     "  velmaret-cli jad -j0 ~/midlets       one job per core\n"
     "  velmaret-cli jad -k -j 4 -q ~/midlets  four jobs, only errors and the count shown\n";
 
-struct TJadOptions {
-  std::vector<std::string> paths;
-  bool keepGoing = false;
-  bool quiet = false;
-  size_t jobs = 1;
-};
-
 size_t CoreCount() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
@@ -75,13 +69,7 @@ bool ParseJobs(const std::string& text, size_t& jobs) {
 
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) {
-  const std::vector<TCommandOption> table = {
-      {'k', "keep-going", nullptr, [&](const std::string&) { return options.keepGoing = true; }},
-      {'j', "jobs", "a number of jobs (0: one per core)",
-       [&](const std::string& value) { return ParseJobs(value, options.jobs); }},
-      {'q', "quiet", nullptr, [&](const std::string&) { return options.quiet = true; }},
-  };
-  int status = ParseCommandOptions("jad", args, table, kJadUsage, options.paths);
+  int status = ParseCommandOptions("jad", args, JadOptionTable(options), kJadUsage, options.paths);
   if (status >= 0) return status;
   if (options.paths.empty()) return UsageError("jad", "no JAR given");
   return -1;
@@ -89,11 +77,23 @@ int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) 
 
 }  // namespace
 
+std::vector<TCommandOption> JadOptionTable(TJadOptions& options) {
+  return {
+      {'k', "keep-going", nullptr, [&](const std::string&) { return options.keepGoing = true; }},
+      {'j', "jobs", "a number of jobs (0: one per core)",
+       [&](const std::string& value) { return ParseJobs(value, options.jobs); }},
+      {'q', "quiet", nullptr, [&](const std::string&) { return options.quiet = true; }},
+  };
+}
+
 int RunJadCommand(const std::vector<std::string>& args) {
   TJadOptions options;
   int status = ParseJadOptions(args, options);
   if (status >= 0) return status;
+  return WriteJads(options, nullptr);
+}
 
+int WriteJads(const TJadOptions& options, const TJadFinish& finish) {
   TProgressLine progress(!options.quiet);
   size_t written = 0, failed = 0;
   auto fail = [&](const std::string& path, const std::string& text) {
@@ -117,6 +117,7 @@ int RunJadCommand(const std::vector<std::string>& args) {
         if (!result.pending) {
           fail(jar, result.error);
         } else {
+          if (finish) finish(jar, *result.pending);
           result.pending->Commit();
           ++written;
           if (!options.quiet) {

@@ -109,6 +109,31 @@ void TDescriptorTarget::Commit() {
   }
 }
 
+void TDescriptorTarget::Rewrite(const std::function<std::string(const std::string&)>& change) {
+  TFileHandle named;
+  if (!inPlace_) {
+    named = TFileHandle(FileOpen(tempPath_, fmOpenReadWrite | fmShareDenyNone));
+    if (!named.IsOpen()) RaiseInOutError(errno, descriptorPath_);
+  }
+  const int fd = inPlace_ ? file_.Fd() : named.Fd();
+  std::string bytes;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    errno = 0;
+    int64_t n = FileRead(fd, buffer.data(), static_cast<int64_t>(buffer.size()),
+                         static_cast<int64_t>(bytes.size()));
+    if (n == 0 && errno != 0) RaiseInOutError(errno, descriptorPath_);
+    if (n == 0) break;
+    bytes.append(buffer.data(), static_cast<size_t>(n));
+  }
+  const std::string changed = change(bytes);
+  if (!FileTruncate(fd, 0)) RaiseInOutError(errno, descriptorPath_);
+  const auto size = static_cast<int64_t>(changed.size());
+  if (FileWrite(fd, changed.data(), size, 0) != size)
+    RaiseInOutError(errno != 0 ? errno : ENOSPC, descriptorPath_);
+  if (named.IsOpen() && !named.Close()) RaiseInOutError(errno, descriptorPath_);
+}
+
 void TDescriptorTarget::CopyIntoDescriptor() {
   TFileHandle out(FileOpenToOverwrite(descriptorPath_));
   if (!out.IsOpen()) RaiseInOutError(errno, descriptorPath_);

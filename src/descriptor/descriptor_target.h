@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/file_handle.h"
@@ -35,6 +36,8 @@ class TDescriptorTarget {
   // Puts the descriptor in place; raises EInOutError. Afterwards, and after a failure, no
   // temporary file is left; a failed rename leaves the .jad as it was.
   void Commit();
+  // Replaces what Finish left with what change makes of it; raises EInOutError.
+  void Rewrite(const std::function<std::string(const std::string&)>& change);
 
  private:
   void CopyIntoDescriptor();

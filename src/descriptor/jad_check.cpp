@@ -11,6 +11,7 @@
 #include "descriptor/create_jad.h"
 #include "descriptor/jar_contents.h"
 #include "descriptor/suite_files.h"
+#include "descriptor/suite_signature.h"
 #include "platform/file_system.h"
 
 namespace velmaret {
@@ -20,8 +21,7 @@ namespace {
 const char* const kIdentity[] = {"MIDlet-Name", "MIDlet-Version", "MIDlet-Vendor"};
 const char* const kDescriptorRequired[] = {"MIDlet-Name", "MIDlet-Version", "MIDlet-Vendor",
                                            "MIDlet-Jar-URL", "MIDlet-Jar-Size"};
-const char* const kEitherRequired[] = {"MicroEdition-Profile", "MicroEdition-Configuration",
-                                       "MIDlet-1"};
+const char* const kEitherRequired[] = {"MicroEdition-Profile", "MicroEdition-Configuration"};
 
 bool IsIdentity(const std::string& name) {
   for (const char* n : kIdentity)
@@ -50,13 +50,18 @@ class TSuiteChecker {
     if (!manifest_.Whole() || (jad_.reader && !jad_.Whole())) return;
     for (const char* name : kIdentity) Require(manifest_, name, "a manifest");
     const TText& where = jad_.reader ? jad_ : manifest_;
-    for (const char* name : kEitherRequired) {
-      if (jad_.Find(name) || manifest_.Find(name)) continue;
-      findings_.Error(
-          where.file, 0, "required", kInvalidDescriptor,
-          std::string(name) +
-              (jad_.reader ? " is in neither the descriptor nor the manifest" : " is missing"));
-    }
+    const std::string missing =
+        jad_.reader ? " is in neither the descriptor nor the manifest" : " is missing";
+    // Installers take the suite's JAR as the faulty part here.
+    for (const char* name : kEitherRequired)
+      if (!jad_.Find(name) && !manifest_.Find(name))
+        findings_.Error(where.file, 0, "required", kInvalidJar, name + missing);
+    // Nothing makes an installer look for a MIDlet: libraries come as suites without one.
+    if (!jad_.Find("MIDlet-1") && !manifest_.Find("MIDlet-1"))
+      findings_.Warning(where.file, 0, "required",
+                        "MIDlet-1" + missing +
+                            "; JSR 118 requires it, but installers take the suite, which then "
+                            "has no MIDlet to run");
   }
 
   void CheckSize(std::optional<int64_t> jarSize) {
@@ -101,7 +106,7 @@ class TSuiteChecker {
   }
 
   // A device looks for MIDlet-1, MIDlet-2, ... in both texts and stops at the first number
-  // that neither holds.
+  // that neither holds. JSR 118 forbids the gap, but installers take the suite.
   void CheckMidletNumbers() {
     std::map<int64_t, std::pair<const TText*, int64_t>> numbers;
     for (const TText* text : {&manifest_, &jad_}) {
@@ -115,9 +120,11 @@ class TSuiteChecker {
         ++expected;
         continue;
       }
-      findings_.Error(where.first->file, where.second, "midlet", 0,
-                      "MIDlet-" + std::to_string(n) + " comes after a gap: there is no MIDlet-" +
-                          std::to_string(expected) + ", so a device sees no MIDlet from there on");
+      if (expected == 1) return;  // no MIDlet-1 is a finding of its own
+      findings_.Warning(where.first->file, where.second, "midlet",
+                        "MIDlet-" + std::to_string(n) + " comes after a gap: there is no MIDlet-" +
+                            std::to_string(expected) +
+                            ", so a device sees no MIDlet from there on");
       return;
     }
   }
@@ -138,6 +145,15 @@ class TSuiteChecker {
   TFindingList& findings_;
 };
 
+// A URL such as C:\Dev\game.jar is a path on the machine that built the suite: no device can
+// fetch it.
+void CheckWindowsPath(const std::string& file, const TAttribute* url, TFindingList& findings) {
+  if (!url || !IsWindowsPath(url->value)) return;
+  findings.Error(file, url->line, "url", kInvalidJar,
+                 "MIDlet-Jar-URL " + QuoteValue(url->value) +
+                     " is a Windows path, not a URL; no installer can fetch the JAR from it");
+}
+
 // Reads the descriptor's text into a reader of its own.
 std::unique_ptr<TAttributeReader> ReadDescriptor(const std::string& path, TFindingList& findings) {
   auto reader = std::make_unique<TAttributeReader>(TAttributeFormat::afDescriptor, path, findings);
@@ -147,7 +163,7 @@ std::unique_ptr<TAttributeReader> ReadDescriptor(const std::string& path, TFindi
 
 }  // namespace
 
-TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
+TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options) {
   TSuiteCheck result;
   TFindingList findings;
   TText jad, manifest;
@@ -156,6 +172,7 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
     result.descriptor = path;
     jad.reader = ReadDescriptor(path, findings);
     const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+    CheckWindowsPath(path, url, findings);
     result.jar = JarOfDescriptor(path, url);
     if (!FileExists(result.jar) && url && !url->value.empty() && !IsAbsoluteUrl(url->value)) {
       // A device gets nothing from that URL; the JAR beside it is checked in its place.
@@ -176,6 +193,7 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
       result.descriptor = beside;
       jad.reader = ReadDescriptor(beside, findings);
       const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+      CheckWindowsPath(beside, url, findings);
       if (url && !url->value.empty() && !IsAbsoluteUrl(url->value) &&
           !SameFile(JarOfDescriptor(beside, url), path))
         findings.Warning(beside, url->line, "url",
@@ -218,12 +236,17 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
 
   for (const TText* text : {&jad, &manifest})
     if (text->reader)
-      CheckAttributeValues(*text->reader, text->file, stored ? &*stored : nullptr, findings);
+      CheckAttributeValues(*text->reader, text->file, stored ? &*stored : nullptr, options.device,
+                           findings);
   TSuiteChecker checker(jad, manifest, findings);
   checker.CheckRequired();
   checker.CheckSize(jarSize);
   checker.CheckAgreement();
   checker.CheckMidletNumbers();
+  if (jad.reader)
+    CheckSuiteSignature(*jad.reader, jad.file, manifest.reader.get(),
+                        result.jarFound ? result.jar : "", options.trust,
+                        options.now != 0 ? options.now : std::time(nullptr), findings);
 
   result.findings = findings.Sorted({jad.file, manifest.file, result.jar});
   result.errors = findings.Errors();

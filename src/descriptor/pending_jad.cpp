@@ -18,4 +18,8 @@ void TPendingJad::Commit() {
   if (target_) target_->Commit();
 }
 
+void TPendingJad::Rewrite(const std::function<std::string(const std::string&)>& change) {
+  if (target_) target_->Rewrite(change);
+}
+
 }  // namespace velmaret

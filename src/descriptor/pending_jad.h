@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,9 @@ class TPendingJad {
   // Renames the descriptor over the .jad. Raises EInOutError as CreateJad would; after a failure
   // the temporary file is gone and the .jad is as it was. A second call does nothing.
   void Commit();
+  // Replaces the descriptor's bytes with what change makes of them, before it is committed.
+  // Raises EInOutError as Commit does.
+  void Rewrite(const std::function<std::string(const std::string&)>& change);
 
  private:
   std::unique_ptr<TDescriptorTarget> target_;

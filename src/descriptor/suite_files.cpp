@@ -67,6 +67,11 @@ bool IsAbsoluteUrl(const std::string& url) {
   return false;
 }
 
+bool IsWindowsPath(const std::string& url) {
+  return url.size() >= 2 && url[1] == ':' &&
+         ((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'));
+}
+
 std::string JarOfDescriptor(const std::string& descriptorPath, const TAttribute* url) {
   const std::string folder = ExtractFilePath(descriptorPath);
   const std::string sameStem = folder + NameStem(descriptorPath) + ".jar";

@@ -146,6 +146,19 @@ class TKeystoreReader {
   std::vector<TStoreEntry> entries_;
 };
 
+// Keystores of older tools use ciphers (RC2, 3DES) that OpenSSL 3 keeps in its legacy provider;
+// it is loaded once, with the default provider kept, and unloaded at exit.
+void LoadLegacyCiphers() {
+  struct TLegacy {
+    OSSL_PROVIDER* provider = OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    ~TLegacy() {
+      if (provider) OSSL_PROVIDER_unload(provider);
+    }
+  };
+  static TLegacy legacy;
+  ERR_clear_error();
+}
+
 // The chain from a keystore's certificates: the signer, then each certificate's issuer among
 // them, up to one that issued itself.
 std::vector<TSuiteCertificate> ChainFrom(const TSuiteCertificate& signer,
@@ -175,8 +188,7 @@ TSigningKey TSigningKey::Load(const TSigningKeySource& source) {
     if (!source.alias.empty())
       throw ESigningError(path + ": --alias picks an entry of a keystore, and this is a PEM key");
   } else {
-    // Keystores of older tools use ciphers that OpenSSL 3 keeps in its legacy provider.
-    OSSL_PROVIDER_try_load(nullptr, "legacy", 1);
+    LoadLegacyCiphers();
     TBioPtr in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
     TPkcs12Ptr store(d2i_PKCS12_bio(in.get(), nullptr));
     ERR_clear_error();

@@ -113,6 +113,13 @@ TEST(SignCommand, SignsFromAKeytoolKeystoreAndPicksAnEntryByAlias) {
   EXPECT_EQ(run.out, "");
   ExpectSignedWith(dir.Path(), keys / "suite.pem", {keys / "suite.pem"});
 
+  // A keystore of older tools: its ciphers, and the chain built from its certificates.
+  ASSERT_EQ(RunCli(dir.Path(), "sign -q --key " + Key("legacy.p12") + " --password-file " +
+                                   Key("password.txt") + " game.jar")
+                .exitCode,
+            0);
+  ExpectSignedWith(dir.Path(), keys / "signer.pem", {keys / "signer.pem", keys / "root.pem"});
+
   // Signing again replaces every signature attribute: one chain of one certificate.
   ASSERT_EQ(RunCli(dir.Path(), "sign --key " + Key("two.p12") + " --alias second" +
                                    " --password-file " + Key("password.txt") + " game.jar")

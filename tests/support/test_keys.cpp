@@ -51,6 +51,8 @@ openssl req -x509 -new -key ec.key -out ec.pem -days 30 -subj "/CN=EC"
 keytool -genkeypair -alias suite -keyalg RSA -keysize 2048 -dname CN=Keytool -validity 30 \
   -keystore store.p12 -storetype PKCS12 -storepass "$pw" -keypass "$pw" >/dev/null
 keytool -exportcert -rfc -alias suite -keystore store.p12 -storepass "$pw" -file suite.pem >/dev/null
+openssl pkcs12 -export -legacy -inkey signer.key -in signer.pem -certfile root.pem \
+  -name old -out legacy.p12 -passout file:password.txt
 for a in first second; do
   keytool -genkeypair -alias $a -keyalg RSA -keysize 2048 -dname CN=$a -validity 30 \
     -keystore two.p12 -storetype PKCS12 -storepass "$pw" -keypass "$pw" >/dev/null

@@ -15,6 +15,7 @@ namespace velmaret::test {
 //   EC key and its self-signed certificate;
 // - store.p12: keytool's PKCS#12 keystore with the entry "suite" (storepass kPassword), whose
 //   certificate is suite.pem; two.p12: the entries "first" and "second" (kPassword);
+//   legacy.p12: signer.key with signer.pem and root.pem, in the RC2 and 3DES of older tools;
 // - password.txt: kPassword and a line end; wrong.txt: another password.
 class TestKeys {
  public:

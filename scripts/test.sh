@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: a normal build, an ASan+UBSan build,
-# and the fuzz targets for a fixed time each.
+# Installs what is missing, builds and runs every test: a normal build, the Debian package and
+# its checks (where dpkg-deb is), an ASan+UBSan build, and the fuzz targets for a fixed time each.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -31,6 +31,13 @@ run_ctest() {
 echo "== normal build"
 bash "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_ctest "$root/build-test"
+
+# The Debian package, where dpkg's tools are: a Release build of its own, then its checks.
+if command -v dpkg-deb >/dev/null; then
+  echo "== Debian package"
+  deb=$(bash "$root/scripts/package.sh" "$root/build-package" | tail -n 1)
+  bash "$root/tests/package/check_deb.sh" "$deb"
+fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 bash "$root/scripts/build.sh" "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVELMARET_SANITIZE=ON

@@ -24,6 +24,8 @@
 #include "about.h"
 #include "app_shell.h"
 #include "descriptor/jar_collection.h"
+#include "descriptor/suite_files.h"
+#include "descriptor_paths.h"
 #include "platform/exception.h"
 #include "platform/file_system.h"
 #include "platform/ui_hooks.h"
@@ -255,10 +257,13 @@ void TForm1::Delete(int index) {
 
 void TForm1::AddPaths(const std::vector<std::string>& paths, bool onlyJarNames) {
   std::string unreadable;
-  std::vector<std::string> jars =
-      CollectJars(paths, onlyJarNames, [&](const std::string& folder, int error) {
-        if (!unreadable.empty()) unreadable += "\n";
-        unreadable += "Cannot read the folder \"" + folder + "\": " + std::strerror(error);
+  auto report = [&](const std::string& message) {
+    if (!unreadable.empty()) unreadable += "\n";
+    unreadable += message;
+  };
+  std::vector<std::string> jars = CollectJars(
+      JarsForDescriptors(paths, report), onlyJarNames, [&](const std::string& folder, int error) {
+        report("Cannot read the folder \"" + folder + "\": " + std::strerror(error));
       });
   ListBox1->Items().AddStrings(std::move(jars));
   if (!unreadable.empty()) throw Exception(unreadable);
@@ -373,10 +378,10 @@ bool TForm1::event(QEvent* event) {
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-  // Offered only where something would join the list: a JAR or a folder.
+  // Offered only where something would join the list: a JAR, a suite's .jad or a folder.
   if (busy_) return;
   for (const std::string& path : LocalPaths(event->mimeData())) {
-    if (IsJarName(path) || DirectoryExists(path)) {
+    if (IsJarName(path) || IsDescriptorName(path) || DirectoryExists(path)) {
       event->acceptProposedAction();
       return;
     }

@@ -55,8 +55,9 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // Replaces the file-open dialog; the window takes it over.
   void SetOpenDialog(TOpenDialog* dialog);
   // Adds the JARs that the paths stand for (command-line arguments), as the open command adds
-  // its choice: a folder gives its .jar files, any other path joins as it is. A folder that
-  // cannot be read is shown in the error box once the others are in.
+  // its choice: a folder gives its .jar files, a .jad the JAR it names beside it, any other path
+  // joins as it is. A folder that cannot be read, or a .jad without its JAR, is shown in the
+  // error box once the others are in.
   void OpenPaths(const std::vector<std::string>& paths);
   // True while a create command runs.
   bool Busy() const { return busy_; }
@@ -121,8 +122,9 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void CreateMenus();
   QToolButton* AddToolButton(int image, const QString& hint, void (TForm1::*click)());
   void LayOut();
-  // Adds the JARs that paths stand for at the end of the list, in their order (CollectJars);
-  // raises, naming them, when folders could not be read, after adding the rest.
+  // Adds the JARs that paths stand for at the end of the list, in their order (a .jad stands for
+  // its JAR: JarsForDescriptors; then CollectJars); raises, naming them, when folders could not
+  // be read or a .jad's JAR is missing, after adding the rest.
   void AddPaths(const std::vector<std::string>& paths, bool onlyJarNames);
   // What a command locks while it runs. The create commands let the event loop run in their
   // middle (the archive reader's progress step), so every command is disabled until they

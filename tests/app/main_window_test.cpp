@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +21,7 @@
 #include <QToolTip>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "about.h"
 #include "app_shell.h"
@@ -441,6 +444,47 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), (QStringList{"/x/named.txt", Q(folder / "a.Jar"), Q(folder / "b.jar"),
                                    "/x/missing.jar"}));
     QVERIFY(answerer_->boxes.isEmpty());
+  }
+
+  // A file manager hands the window a suite's .jad as readily as its JAR: the JAR it names
+  // joins in its place; one whose JAR is missing is shown once the rest are in.
+  void aDescriptorBringsInTheJarItNamesBesideIt() {
+    const test::TempDir folder;
+    test::WriteFile(folder / "game.jar", "x");
+    test::WriteFile(folder / "Game.JAD", "MIDlet-Name: Game\r\nMIDlet-Jar-URL: game.jar\r\n");
+    test::WriteFile(folder / "http.jad", "MIDlet-Jar-URL: http://host/dl/game.jar\n");
+    test::WriteFile(folder / "gone.jad", "MIDlet-Jar-URL: gone.jar\n");
+    form_->OpenPaths({folder / "Game.JAD", "/x/a.jar", folder / "gone.jad", folder / "missing.jad",
+                      folder / "http.jad"});
+    QCOMPARE(Items(), (QStringList{Q(folder / "game.jar"), "/x/a.jar", Q(folder / "game.jar")}));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    const QString text = answerer_->boxes.first().text;
+    QVERIFY2(text.contains(Q(folder / "gone.jad") +
+                           ": the JAR that MIDlet-Jar-URL names (gone.jar) is not beside it"),
+             qPrintable(text));
+    QVERIFY2(text.contains(Q(folder / "missing.jad") + ": "), qPrintable(text));
+    // Dropped, a descriptor is taken as well.
+    form_->ListBox1->Items().Clear();
+    QCOMPARE(Drop({QUrl::fromLocalFile(Q(folder / "Game.JAD"))}), true);
+    QCOMPARE(Items(), QStringList{Q(folder / "game.jar")});
+  }
+
+  // The picture of the window that the package's AppStream metadata shows: the window with a
+  // few JARs listed, one of them selected.
+  void theScreenshotShowsTheWindowWithItsList() {
+    AddItems({"/home/dev/midlets/carmobile.jar", "/home/dev/midlets/hello.jar",
+              "/home/dev/midlets/tools/mobapp.jar", "/home/dev/games/snake.jar"});
+    Click(1);
+    QCoreApplication::processEvents();
+    const QImage image = form_->grab().toImage();
+    QCOMPARE(image.size(), form_->size() * form_->devicePixelRatio());
+    QVERIFY(QDir().mkpath(QFileInfo(VELMARET_SCREENSHOT).absolutePath()));
+    QVERIFY(image.save(VELMARET_SCREENSHOT, "PNG"));
+    // Drawn, not blank: the rows' texts give many colours.
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2)
+      for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    QVERIFY2(colours.size() > 20, qPrintable(QString::number(colours.size())));
   }
 
   void createAllOnAnEmptyListDoesNothing() {

@@ -1,7 +1,10 @@
 # The layers of src/: each is one static library over one folder, linking only the layers below
 # it. velmaret_layer records which folders a layer's files may include (its own and those of the
 # layers it links, transitively); the target velmaret_layer_check fails the build when a file
-# includes a header of any other folder of src/.
+# includes a header of any other folder of src/. Where the build is not optimised across files,
+# each layer also gets a link check: a program that links the layer's library whole with only
+# what the layer links, which fails when the layer needs a definition from a layer above (a
+# member declared in it and implemented higher up, a virtual one say).
 #
 #   velmaret_layer(TARGET FOLDER folder SOURCES file... [LAYERS layer...] [LIBRARIES lib...])
 #
@@ -23,6 +26,10 @@ function(velmaret_layer target)
   list(JOIN allowed "," allowed_text)
   set_property(GLOBAL APPEND PROPERTY VELMARET_LAYERS "${ARG_FOLDER}=${allowed_text}")
   add_dependencies(${target} velmaret_layer_check)
+  if(VELMARET_LINK_CHECKS)
+    add_executable(${target}_link_check ${PROJECT_SOURCE_DIR}/cmake/link_check_main.cpp)
+    target_link_libraries(${target}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  endif()
 endfunction()
 
 # Defines velmaret_layer_check over every layer recorded so far; call it once, after the layers.

@@ -25,9 +25,9 @@ _velmaret_cli() {
   local options=""
   case $command in
     jad) options="-k --keep-going -j --jobs -q --quiet -h --help --" ;;
-    extract) options="-d --dirs --skip --date --no-attr $shown" ;;
-    test) options=$shown ;;
-    list) options="--tsv $shown" ;;
+    extract) options="-d -p --to-stdout -o --overwrite -n --no-overwrite --dirs --skip --date --no-attr $shown" ;;
+    test) options="-a --archives $shown" ;;
+    list) options="-a --archives --tsv $shown" ;;
     type) options="-l -h --help --" ;;
     check) options="--trust --device -h --help --" ;;
     sign)

@@ -1,9 +1,9 @@
 #include "about.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QShowEvent>
 
 #include "app_shell.h"
 
@@ -61,15 +61,6 @@ QFrame* TForm2::AddPanel(const char* name, int left, int top, int width, int hei
 void TForm2::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) CentreOnScreen(*this);
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close the window: it has no cancel button.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
 }
 
 }  // namespace velmaret::app

@@ -8,7 +8,7 @@ class QLabel;
 namespace velmaret::app {
 
 // The about window: the program's picture, name, credit and contact lines inside a thin black
-// frame. It has no commands; only the title bar's close button closes it.
+// frame. It has no commands; the title bar's close button or Escape closes it.
 class TForm2 : public QDialog {
   Q_OBJECT
 
@@ -26,7 +26,6 @@ class TForm2 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QLabel* AddLabel(const char* name, int left, int top, const QString& text);

@@ -188,8 +188,11 @@ void TListBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void TListBox::mousePressEvent(QMouseEvent* event) {
-  // A right click only opens the context menu.
+  // A right click selects the row under the pointer (none below the last row) for the context
+  // menu that follows; it starts no drag or rubber band.
   if (event->button() == Qt::RightButton) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    SetItemIndex(index.isValid() ? index.row() : -1);
     event->accept();
     return;
   }

@@ -12,8 +12,8 @@ namespace velmaret::app {
 // The list of JAR paths: one column of rows of one height, scrolled a row at a time. A path
 // wider than the list is shortened in the middle, so that its file name stays visible; its tool
 // tip is the full path. Laying out, painting and removing a row cost the same however many rows
-// there are: only the visible rows are ever looked at. A right click opens the context menu
-// without changing the selection.
+// there are: only the visible rows are ever looked at. A right click selects the row under the
+// pointer, then opens the context menu.
 class TListBox : public QAbstractItemView {
   Q_OBJECT
 

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <optional>
 
 #include "about.h"
 #include "app_shell.h"
 #include "command_line.h"
+#include "display_check.h"
 #include "main_module.h"
 #include "qt_settings.h"
 
@@ -17,7 +19,9 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   TurnOffQtUserSettings();
+  std::optional<TDisplayStartGuard> startGuard(std::in_place);
   QApplication application(argc, argv);  // takes Qt's own options out of argv
+  startGuard.reset();
   const TCommandLine line = ParseCommandLine(argc, argv);
   if (!line.unknownOption.empty()) {
     std::fprintf(stderr, "velmaret: unknown option '%s'\nTry 'velmaret --help'.\n",

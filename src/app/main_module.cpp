@@ -23,6 +23,8 @@
 
 #include "about.h"
 #include "app_shell.h"
+#include "descriptor/error_box.h"
+#include "descriptor/jad_check.h"
 #include "descriptor/jar_collection.h"
 #include "descriptor/suite_files.h"
 #include "descriptor_paths.h"
@@ -50,6 +52,38 @@ class TToolBarStyle : public QProxyStyle {
   }
 };
 
+// How long the status bar tells what a create command wrote.
+constexpr int kTallyMs = 5000;
+// The failures one box names in its text; the rest are in its details.
+constexpr size_t kFailuresShown = 20;
+
+// True when an installer would refuse the suite of a written descriptor: the check finds errors
+// in it, or cannot read it.
+bool WillNotInstall(const std::string& descriptor, TUnJar& checker) {
+  try {
+    return CheckSuite(descriptor, checker).errors > 0;
+  } catch (...) {
+    return true;
+  }
+}
+
+// The box at the end of create all past failures: each JAR that failed, with its cause.
+void ShowFailures(QWidget* parent, const std::vector<std::string>& failures, int written) {
+  QString text =
+      QStringLiteral("Не созданы jad файлы: %1 (создано: %2).\n").arg(failures.size()).arg(written);
+  QString all;
+  for (size_t i = 0; i < failures.size(); ++i) {
+    const QString line = FromBytes(failures[i]);
+    all += line + "\n";
+    if (i < kFailuresShown) text += "\n" + line;
+  }
+  if (failures.size() > kFailuresShown)
+    text += QStringLiteral("\n… и ещё %1").arg(failures.size() - kFailuresShown);
+  QMessageBox box(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok, parent);
+  if (failures.size() > kFailuresShown) box.setDetailedText(all);
+  box.exec();
+}
+
 std::string OutOfBounds(int index) {
   return "List index out of bounds (" + std::to_string(index) + ")";
 }
@@ -70,6 +104,19 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
 }
 
 }  // namespace
+
+// Shows a create command's tally when the command ends, also when it ends on an error.
+class TForm1::TTallyShown {
+ public:
+  TTallyShown(TForm1& form, const TCreateTally& tally) : form_(form), tally_(tally) {}
+  ~TTallyShown() { form_.ShowTally(tally_); }
+  TTallyShown(const TTallyShown&) = delete;
+  TTallyShown& operator=(const TTallyShown&) = delete;
+
+ private:
+  TForm1& form_;
+  const TCreateTally& tally_;
+};
 
 TImageList::TImageList(QObject* parent) : QObject(parent) {
   setObjectName("ImageList1");
@@ -183,6 +230,9 @@ void TForm1::CreateMenus() {
   N3->setObjectName("N3");
   N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
   connect(N3, &QAction::triggered, this, &TForm1::ToolButton2Click);
+  N11 = N1->addAction(QStringLiteral("Создать все, пропуская ошибки"));
+  N11->setObjectName("N11");
+  connect(N11, &QAction::triggered, this, &TForm1::N11Click);
   N4 = N1->addSeparator();
   N4->setObjectName("N4");
   N5 = N1->addAction(QStringLiteral("Выход"));
@@ -291,13 +341,69 @@ void TForm1::ToolButton1Click() {
 void TForm1::ToolButton2Click() {
   RunCommand(
       [this] {
+        TCreateTally tally;
+        TUnJar checker(nullptr);
+        TTallyShown shown(*this, tally);
         const int n = Count();
         for (int i = 0; i < n; ++i) {
-          CreateJad(*this, *UnJar1, 0);
+          CreateCounted(0, tally, checker);
           PumpMessages();
         }
       },
       TCommandLock::AllCommands);
+}
+
+void TForm1::N11Click() {
+  RunCommand(
+      [this] {
+        TCreateTally tally;
+        TUnJar checker(nullptr);
+        std::vector<std::string> failures;
+        // The reader's message boxes of a JAR join its cause, so that one box tells all.
+        std::string shown;
+        TUiHooksScope hooks(
+            {.processMessages = [this] { PumpMessages(); },
+             .showMessage =
+                 [&](const std::string& text) { shown += (shown.empty() ? "" : "; ") + text; }});
+        const int n = Count();
+        int at = 0;  // the failed JARs stay above it
+        for (int i = 0; i < n; ++i) {
+          const std::string jar = Item(at);
+          shown.clear();
+          std::string cause;
+          try {
+            CreateCounted(at, tally, checker);
+          } catch (const Exception& e) {
+            cause = ErrorBoxText(e.Message());
+          } catch (const std::exception& e) {
+            cause = ErrorBoxText(e.what());
+          }
+          if (!cause.empty()) {
+            if (!shown.empty() && shown != cause) cause += " (" + shown + ")";
+            failures.push_back(jar + ": " + cause);
+            ++at;
+          }
+          PumpMessages();
+        }
+        ShowTally(tally);
+        if (!failures.empty()) ShowFailures(this, failures, tally.written);
+      },
+      TCommandLock::AllCommands);
+}
+
+void TForm1::CreateCounted(int index, TCreateTally& tally, TUnJar& checker) {
+  const std::string jar = Item(index);
+  ++tally.attempted;
+  CreateJad(*this, *UnJar1, index);
+  ++tally.written;
+  if (WillNotInstall(DescriptorPath(jar), checker)) ++tally.refused;
+}
+
+void TForm1::ShowTally(const TCreateTally& tally) {
+  if (tally.attempted == 0) return;
+  StatusBar1->showMessage(
+      QStringLiteral("Создано jad: %1, не установятся: %2").arg(tally.written).arg(tally.refused),
+      kTallyMs);
 }
 
 void TForm1::ToolButton3Click() { close(); }
@@ -309,8 +415,17 @@ void TForm1::N7Click() {
 }
 
 void TForm1::N8Click() {
-  RunCommand([this] { CreateJad(*this, *UnJar1, ListBox1->ItemIndex()); },
-             TCommandLock::AllCommands);
+  RunCommand(
+      [this] {
+        const int index = ListBox1->ItemIndex();
+        // An empty list or no selection is the writer's own message, with no tally.
+        if (index < 0 || index >= Count()) return CreateJad(*this, *UnJar1, index);
+        TCreateTally tally;
+        TUnJar checker(nullptr);
+        TTallyShown shown(*this, tally);
+        CreateCounted(index, tally, checker);
+      },
+      TCommandLock::AllCommands);
 }
 
 void TForm1::N9Click() {
@@ -359,7 +474,7 @@ void TForm1::TakeBackFocus() {
 }
 
 void TForm1::SetCommandsEnabled(bool enabled) {
-  for (QAction* action : {N2, N3, N5, N7, N8, N9, N10}) action->setEnabled(enabled);
+  for (QAction* action : {N2, N3, N11, N5, N7, N8, N9, N10}) action->setEnabled(enabled);
   for (QToolButton* button : {ToolButton1, ToolButton2, ToolButton3}) button->setEnabled(enabled);
 }
 

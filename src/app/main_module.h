@@ -83,11 +83,13 @@ class TForm1 : public QMainWindow, public TJadListHost {
   TOpenDialog* OpenDialog1;
   std::unique_ptr<TUnJar> UnJar1;
 
-  // Main menu: "Файл" (N1) with N2 open, N3 create all, N4 separator, N5 exit; "Справка" (N6)
-  // with N7 about. Context menu: N8 create selected, N9 delete selected, N10 clear list.
+  // Main menu: "Файл" (N1) with N2 open, N3 create all, N11 create all past failures, N4
+  // separator, N5 exit; "Справка" (N6) with N7 about. Context menu: N8 create selected, N9
+  // delete selected, N10 clear list.
   QMenu* N1;
   QAction* N2;
   QAction* N3;
+  QAction* N11;
   QAction* N4;
   QAction* N5;
   QMenu* N6;
@@ -104,6 +106,7 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void N8Click();           // create selected
   void N9Click();           // delete selected
   void N10Click();          // clear list
+  void N11Click();          // create all, past failures
 
  protected:
   bool event(QEvent* event) override;
@@ -134,6 +137,19 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // the keyboard comes back to the window.
   void RunCommand(const std::function<void()>& command, TCommandLock lock = TCommandLock::None);
   void SetCommandsEnabled(bool enabled);
+  // What a create command wrote: the descriptors, and how many of their suites an installer
+  // would refuse (the check finds errors in them).
+  struct TCreateTally {
+    int attempted = 0;
+    int written = 0;
+    int refused = 0;
+  };
+  // CreateJad of the item at index, counted in tally.
+  void CreateCounted(int index, TCreateTally& tally, TUnJar& checker);
+  // The tally in the status bar, for five seconds; nothing when no JAR was taken up (an empty
+  // list shows nothing at all).
+  void ShowTally(const TCreateTally& tally);
+  class TTallyShown;
   // Lets pending window messages run, at most once a frame: painting costs far more than one
   // descriptor, so that a long create would otherwise spend its time repainting the list.
   void PumpMessages();

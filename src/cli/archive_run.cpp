@@ -1,7 +1,8 @@
 #include "cli/archive_run.h"
 
+#include "archive/arc_type_words.h"
 #include "archive/selection/entry_selection.h"
-#include "cli/arc_type_words.h"
+#include "cli/recognised_kind.h"
 #include "cli/report_line.h"
 #include "platform/file_system.h"
 #include "platform/ui_hooks.h"
@@ -60,7 +61,9 @@ int32_t TArchiveRun::Run() {
   if (folder ||
       (!unJar_.ArchiveFile().empty() && !IsZipKind(unJar_.ArcType()) && CanOpen(archive))) {
     Fail("velmaret-cli: " + archive + ": not a ZIP or JAR archive (" +
-         (folder ? "folder" : ArcTypeWords(unJar_.ArcType())) + ")");
+         (folder ? "folder"
+                 : ArcTypeWords(RecognisedKind(archive, unJar_.ArcType(), unJar_.FoundHeaders()))) +
+         ")");
     return 0;
   }
   ApplyExtractOptions(options_, unJar_);
@@ -87,7 +90,7 @@ int32_t TArchiveRun::Run() {
   if (onBegin || !options_.specs.empty())
     unJar_.OnBegin = [this](TZipCommon*, const std::string& fileName, int32_t, bool& extract) {
       NoteSelected(unJar_.Directory().StoredName);
-      if (onBegin && !onBegin(EntryName(fileName))) extract = false;
+      if (onBegin && !onBegin(EntryName(fileName), fileName)) extract = false;
     };
   unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool passed) {
     NoteSelected(unJar_.Directory().StoredName);

@@ -25,9 +25,9 @@ class TArchiveRun {
   TUnJar& Reader() { return unJar_; }
   TProgressLine& Progress() { return progress_; }
 
-  // A file entry is about to be extracted, under its name below the target folder; false skips
-  // it. Unset: every file is extracted.
-  std::function<bool(std::string_view name)> onBegin;
+  // A file entry is about to be extracted to path, its name below the target folder; false
+  // skips it. Unset: every file is extracted.
+  std::function<bool(std::string_view name, const std::string& path)> onBegin;
   // An entry has had its end check (a failed one has been reported already).
   std::function<void(std::string_view name, bool passed)> onEnd;
 

@@ -55,7 +55,24 @@ int ParseExtractOptions(const std::string& command, const char* intro,
           options.dir = v;
           return !v.empty();
         }},
-       "  -d DIR             extract into DIR (default: the current folder)\n", true},
+       "  -d DIR             extract into DIR (default: the current folder)\n",
+       true},
+      {kExtract,
+       {'p', "to-stdout", nullptr, set(options.toStdout)},
+       "  -p, --to-stdout    write the entries' bytes to standard output, one after the\n"
+       "                     other, and nothing else there; no file is written\n"},
+      {kExtract,
+       {'o', "overwrite", nullptr,
+        [&](const std::string&) {
+          options.neverOverwrite = false;
+          return true;
+        }},
+       "  -o, --overwrite    replace existing files without asking (the default)\n"},
+      {kExtract,
+       {'n', "no-overwrite", nullptr,
+        [&](const std::string&) { return options.neverOverwrite = true; }},
+       "  -n, --no-overwrite never replace an existing file; the files left alone are\n"
+       "                     counted on one line at the end\n"},
       {kAll,
        {'x', nullptr, "a mask",
         [&](const std::string& v) {
@@ -63,28 +80,45 @@ int ParseExtractOptions(const std::string& command, const char* intro,
           return true;
         }},
        "  -x MASK            leave out entries matching MASK (repeatable)\n"},
-      {kAll, {0, "no-recurse", nullptr, set(options.noRecurse)},
+      {kAll,
+       {0, "no-recurse", nullptr, set(options.noRecurse)},
        "  --no-recurse       a SPEC without folder matches only entries without folder\n"},
-      {kExtract, {0, "flat", nullptr, set(options.flat)},
+      {kExtract,
+       {0, "flat", nullptr, set(options.flat)},
        "  --flat             write every file directly into DIR, without its stored folders\n"},
-      {kList | kTest, {0, "flat", nullptr, set(options.flat)},
+      {kList | kTest,
+       {0, "flat", nullptr, set(options.flat)},
        "  --flat             show names without their stored folders, as extract --flat\n"
        "                     writes them\n"},
-      {kExtract, {0, "dirs", nullptr, set(options.dirs)},
-       "  --dirs             create the archive's folder entries as folders\n", true},
-      {kExtract, {0, "skip", nullptr, set(options.skip)},
-       "  --skip             write no file (overwrite mode skip)\n", true},
+      {kExtract,
+       {0, "dirs", nullptr, set(options.dirs)},
+       "  --dirs             create the archive's folder entries as folders\n",
+       true},
+      {kExtract,
+       {0, "skip", nullptr, set(options.skip)},
+       "  --skip             write no file (overwrite mode skip)\n",
+       true},
       {kExtract,
        {0, "date", "file, sys or max",
         [&](const std::string& v) { return ParseDate(v, options.date); }},
-       "  --date file|sys|max  date of the files: the entry's, now, or the newest entry's\n", true},
-      {kExtract, {0, "no-attr", nullptr, set(options.noAttr)},
-       "  --no-attr          leave the files' permissions as created\n", true},
-      {kAll, {0, "no-oem", nullptr, set(options.noOem)},
+       "  --date file|sys|max  date of the files: the entry's, now, or the newest entry's\n",
+       true},
+      {kExtract,
+       {0, "no-attr", nullptr, set(options.noAttr)},
+       "  --no-attr          leave the files' permissions as created\n",
+       true},
+      {kAll,
+       {0, "no-oem", nullptr, set(options.noOem)},
        "  --no-oem           take stored names as they are, without OEM conversion\n"},
-      {kList, {0, "tsv", nullptr, set(options.tsv)},
+      {kList | kTest,
+       {'a', "archives", nullptr, set(options.archives)},
+       "  -a, --archives     take every argument as an archive (no SPECs), each under its\n"
+       "                     name, with a total over all of them at the end\n"},
+      {kList,
+       {0, "tsv", nullptr, set(options.tsv)},
        "  --tsv              one line of TAB-separated fields per entry, for scripts:\n"
-       "                     size, packed size, method, date and time, CRC-32, name\n"},
+       "                     size, packed size, method, date and time, CRC-32, name (with\n"
+       "                     -a, the archive first)\n"},
   };
   const unsigned bit = CommandBit(command);
   std::vector<TCommandOption> table;
@@ -105,6 +139,17 @@ int ParseExtractOptions(const std::string& command, const char* intro,
   options.archive = operands[0];
   options.specs.assign(operands.begin() + 1, operands.end());
   return -1;
+}
+
+std::vector<TExtractOptions> EachArchive(const TExtractOptions& options) {
+  std::vector<std::string> archives{options.archive};
+  archives.insert(archives.end(), options.specs.begin(), options.specs.end());
+  std::vector<TExtractOptions> runs(archives.size(), options);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    runs[i].archive = archives[i];
+    runs[i].specs.clear();
+  }
+  return runs;
 }
 
 void ApplyExtractOptions(const TExtractOptions& options, TUnJar& unJar) {

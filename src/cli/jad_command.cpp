@@ -50,7 +50,7 @@ const char kJadUsage[] =
     "  velmaret-cli jad ~/midlets           every JAR below ~/midlets; stop at a failure\n"
     "  velmaret-cli jad -k ~/midlets        go on past failures, then count them\n"
     "  velmaret-cli jad -j0 ~/midlets       one job per core\n"
-    "  velmaret-cli jad -k -j 4 -q ~/midlets  four jobs, only errors and the count shown\n";
+    "  velmaret-cli jad -kq -j4 ~/midlets   four jobs, only errors and the count shown\n";
 
 size_t CoreCount() {
   cpu_set_t set;

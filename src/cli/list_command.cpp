@@ -29,9 +29,15 @@ const char kListIntro[] =
 constexpr int kWidths[] = {10, 10, -9, -19, -8, 0};
 constexpr int kGaps[] = {0, 1, 2, 2, 2, 2};
 
-// One list line of six fields: in columns, or TAB-separated for scripts.
-void PrintLine(const std::array<std::string_view, 6>& fields, bool tsv) {
+// One list line of six fields: in columns, or TAB-separated for scripts (after the field
+// first, when there is one).
+void PrintLine(const std::array<std::string_view, 6>& fields, bool tsv,
+               std::string_view first = {}) {
   std::string line;
+  if (tsv && !first.empty()) {
+    line += first;
+    line += '\t';
+  }
   for (size_t i = 0; i < fields.size(); ++i) {
     std::string_view field = fields[i];
     if (tsv) {
@@ -96,14 +102,14 @@ std::string HexText(uint32_t value) {
   return text;
 }
 
-}  // namespace
+struct TListTotals {
+  uint64_t size = 0, packed = 0, entries = 0;
+};
 
-int RunListCommand(const std::vector<std::string>& args) {
-  TExtractOptions options;
-  int status = ParseExtractOptions("list", kListIntro, args, options);
-  if (status >= 0) return status;
-
+// Lists one archive; adds its entries to totals and returns true when anything failed.
+bool ListArchive(const TExtractOptions& options, bool nameTheArchive, TListTotals& totals) {
   TArchiveRun run(options, true);
+  const std::string archiveField = nameTheArchive ? TerminalSafe(options.archive) : "";
   uint64_t totalSize = 0, totalPacked = 0, count = 0;
   auto print = [&](std::string_view entryName) {
     const std::string name = TerminalSafe(entryName);
@@ -119,25 +125,56 @@ int RunListCommand(const std::vector<std::string>& args) {
     run.Progress().Clear();
     if (count == 0 && !options.tsv)
       PrintLine({"Size", "Packed", "Method", "Date and time", "CRC-32", "Name"}, false);
-    PrintLine({size, packed, method, when, crc, name}, options.tsv);
+    PrintLine({size, packed, method, when, crc, name}, options.tsv, archiveField);
     totalSize += entry.UncompressedSize;
     totalPacked += entry.CompressedSize;
     ++count;
   };
   // Files are listed as they are offered and then skipped; folder entries reach their end.
-  run.onBegin = [&](std::string_view name) {
+  run.onBegin = [&](std::string_view name, const std::string&) {
     print(name);
     return false;
   };
   run.onEnd = [&](std::string_view name, bool) { print(name); };
   TNullEntryOutput nowhere;
   run.Reader().SetEntryOutput(&nowhere);
+  if (nameTheArchive && !options.tsv) std::printf("%s:\n", archiveField.c_str());
   run.Run();
   if (run.Ran() && !options.tsv) {
     std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries");
     PrintLine({std::to_string(totalSize), std::to_string(totalPacked), "", "", "", entries}, false);
   }
-  return run.Failed() ? 1 : 0;
+  totals.size += totalSize;
+  totals.packed += totalPacked;
+  totals.entries += count;
+  return run.Failed();
+}
+
+}  // namespace
+
+int RunListCommand(const std::vector<std::string>& args) {
+  TExtractOptions options;
+  int status = ParseExtractOptions("list", kListIntro, args, options);
+  if (status >= 0) return status;
+
+  TListTotals totals;
+  if (!options.archives) return ListArchive(options, false, totals) ? 1 : 0;
+  // -a: every argument is an archive, each listed under its name, and one total over all.
+  bool failed = false;
+  const std::vector<TExtractOptions> archives = EachArchive(options);
+  for (size_t i = 0; i < archives.size(); ++i) {
+    if (i > 0 && !options.tsv) std::printf("\n");
+    failed |= ListArchive(archives[i], true, totals);
+  }
+  if (!options.tsv) {
+    const std::string entries = std::to_string(totals.entries) +
+                                (totals.entries == 1 ? " entry in " : " entries in ") +
+                                std::to_string(archives.size()) + " archives";
+    std::printf("\n");
+    PrintLine({std::to_string(totals.size), std::to_string(totals.packed), "", "", "", entries},
+              false);
+  }
+  return failed ? 1 : 0;
 }
 
 }  // namespace velmaret::cli

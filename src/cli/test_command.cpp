@@ -22,17 +22,11 @@ const char kTestIntro[] =
     "Exit status: 0, 1 when anything failed or was reported, 2 for a usage error.\n"
     "\n";
 
-}  // namespace
-
-int RunTestCommand(const std::vector<std::string>& args) {
-  TExtractOptions options;
-  int status = ParseExtractOptions("test", kTestIntro, args, options);
-  if (status >= 0) return status;
-
+// Tests one archive; adds to tested and failed, and returns true when anything failed.
+bool TestArchive(const TExtractOptions& options, long long& tested, long long& failed) {
   TArchiveRun run(options, true);
   TNullEntryOutput nowhere;
   run.Reader().SetEntryOutput(&nowhere);
-  long long tested = 0, failed = 0;
   std::string line;
   run.onEnd = [&](std::string_view name, bool passed) {
     ++tested;
@@ -48,8 +42,35 @@ int RunTestCommand(const std::vector<std::string>& args) {
     }
   };
   run.Run();
-  std::printf("%lld tested, %lld failed\n", tested, failed);
-  return run.Failed() ? 1 : 0;
+  return run.Failed();
+}
+
+}  // namespace
+
+int RunTestCommand(const std::vector<std::string>& args) {
+  TExtractOptions options;
+  int status = ParseExtractOptions("test", kTestIntro, args, options);
+  if (status >= 0) return status;
+
+  long long tested = 0, failed = 0;
+  if (!options.archives) {
+    const bool runFailed = TestArchive(options, tested, failed);
+    std::printf("%lld tested, %lld failed\n", tested, failed);
+    return runFailed ? 1 : 0;
+  }
+  // -a: every argument is an archive, each tested under its name, and one count over all.
+  const std::vector<TExtractOptions> archives = EachArchive(options);
+  size_t archivesFailed = 0;
+  for (size_t i = 0; i < archives.size(); ++i) {
+    long long archiveTested = 0, archiveFailed = 0;
+    if (i > 0) std::printf("\n");
+    std::printf("%s:\n", TerminalSafe(archives[i].archive).c_str());
+    archivesFailed += TestArchive(archives[i], archiveTested, archiveFailed) ? 1 : 0;
+    std::printf("%lld tested, %lld failed\n", archiveTested, archiveFailed);
+  }
+  std::printf("\n%zu archives: %zu passed, %zu failed\n", archives.size(),
+              archives.size() - archivesFailed, archivesFailed);
+  return archivesFailed > 0 ? 1 : 0;
 }
 
 }  // namespace velmaret::cli

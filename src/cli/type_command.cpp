@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "archive/arc_type_words.h"
 #include "archive/unzip/un_zip.h"
-#include "cli/arc_type_words.h"
 #include "cli/cli_commands.h"
 #include "cli/command_options.h"
+#include "cli/recognised_kind.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -46,10 +47,10 @@ std::string ReasonUnreadable(const std::string& path) {
 
 // The line of -l: the kind in words and where the entries are read from.
 std::string Description(const std::string& file, const TUnJar& unJar) {
-  TArcType type = unJar.ArcType();
+  const TArcType type = RecognisedKind(file, unJar.ArcType(), unJar.FoundHeaders());
   std::string text = file + ": " + ArcTypeWords(type);
   int64_t at = unJar.StartOffset();
-  if (at < 0) return text;
+  if (at < 0 || !IsRecognised(type)) return text;
   THeaderTypeState found = unJar.FoundHeaders();
   std::string position = std::to_string(at);
   if (!IsZipKind(type))

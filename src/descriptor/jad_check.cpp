@@ -161,6 +161,47 @@ std::unique_ptr<TAttributeReader> ReadDescriptor(const std::string& path, TFindi
   return reader;
 }
 
+// A descriptor given: the JAR its MIDlet-Jar-URL names, or the one beside it when a device could
+// not get that one.
+void FindTheDescriptorsJar(const std::string& path, TSuiteCheck& result, TText& jad,
+                           std::optional<int64_t>& jarSize, TFindingList& findings) {
+  result.descriptor = path;
+  jad.reader = ReadDescriptor(path, findings);
+  const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+  CheckWindowsPath(path, url, findings);
+  result.jar = JarOfDescriptor(path, url);
+  if (!FileExists(result.jar) && url && !url->value.empty() && !IsAbsoluteUrl(url->value)) {
+    // A device gets nothing from that URL; the JAR beside it is checked in its place.
+    std::string beside = JarOfDescriptor(path, nullptr);
+    bool besideExists = FileExists(beside);
+    findings.Error(path, url->line, "jar", kInvalidJar,
+                   "MIDlet-Jar-URL names " + QuoteValue(url->value) + ", and there is no " +
+                       QuoteValue(result.jar) +
+                       (besideExists ? "; the check takes " + QuoteValue(beside) : ""));
+    if (besideExists) result.jar = beside;
+  }
+  if (FileExists(result.jar)) jarSize = SuiteFileSize(result.jar);
+}
+
+// A JAR given: the descriptor beside it, when there is one.
+void FindTheJarsDescriptor(const std::string& path, TSuiteCheck& result, TText& jad,
+                           std::optional<int64_t>& jarSize, TFindingList& findings) {
+  result.jar = path;
+  jarSize = SuiteFileSize(path);
+  std::string beside = DescriptorPath(path);
+  if (!FileExists(beside)) return;
+  result.descriptor = beside;
+  jad.reader = ReadDescriptor(beside, findings);
+  const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+  CheckWindowsPath(beside, url, findings);
+  if (url && !url->value.empty() && !IsAbsoluteUrl(url->value) &&
+      !SameFile(JarOfDescriptor(beside, url), path))
+    findings.Warning(beside, url->line, "url",
+                     "MIDlet-Jar-URL names " + QuoteValue(url->value) +
+                         ", not this JAR; a device gets that one, and this check takes the "
+                         "JAR beside the descriptor");
+}
+
 }  // namespace
 
 TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options) {
@@ -168,40 +209,10 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptio
   TFindingList findings;
   TText jad, manifest;
   std::optional<int64_t> jarSize;
-  if (IsDescriptorName(path)) {
-    result.descriptor = path;
-    jad.reader = ReadDescriptor(path, findings);
-    const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
-    CheckWindowsPath(path, url, findings);
-    result.jar = JarOfDescriptor(path, url);
-    if (!FileExists(result.jar) && url && !url->value.empty() && !IsAbsoluteUrl(url->value)) {
-      // A device gets nothing from that URL; the JAR beside it is checked in its place.
-      std::string beside = JarOfDescriptor(path, nullptr);
-      bool besideExists = FileExists(beside);
-      findings.Error(path, url->line, "jar", kInvalidJar,
-                     "MIDlet-Jar-URL names " + QuoteValue(url->value) + ", and there is no " +
-                         QuoteValue(result.jar) +
-                         (besideExists ? "; the check takes " + QuoteValue(beside) : ""));
-      if (besideExists) result.jar = beside;
-    }
-    if (FileExists(result.jar)) jarSize = SuiteFileSize(result.jar);
-  } else {
-    result.jar = path;
-    jarSize = SuiteFileSize(path);
-    std::string beside = DescriptorPath(path);
-    if (FileExists(beside)) {
-      result.descriptor = beside;
-      jad.reader = ReadDescriptor(beside, findings);
-      const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
-      CheckWindowsPath(beside, url, findings);
-      if (url && !url->value.empty() && !IsAbsoluteUrl(url->value) &&
-          !SameFile(JarOfDescriptor(beside, url), path))
-        findings.Warning(beside, url->line, "url",
-                         "MIDlet-Jar-URL names " + QuoteValue(url->value) +
-                             ", not this JAR; a device gets that one, and this check takes the "
-                             "JAR beside the descriptor");
-    }
-  }
+  if (IsDescriptorName(path))
+    FindTheDescriptorsJar(path, result, jad, jarSize, findings);
+  else
+    FindTheJarsDescriptor(path, result, jad, jarSize, findings);
   jad.file = result.descriptor;
   result.jarFound = jarSize.has_value();
 

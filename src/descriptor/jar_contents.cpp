@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "archive/arc_type_words.h"
 #include "archive/error_codes.h"
 #include "platform/paths.h"
 
@@ -81,7 +82,7 @@ TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& fin
                         ? "the file is not a JAR: the archive reader finds no ZIP archive in it"
                         : std::string("the file is not a JAR: the archive reader finds an archive "
                                       "of another kind (") +
-                              ArcTypeName(unJar_.ArcType()) + ")");
+                              ArcTypeWords(unJar_.ArcType()) + ")");
   else if (!unJar_.FoundHeaders().Contains(THeaderType::htCentral))
     findings_.Error(jarPath_, 0, "jar", kInvalidJar,
                     "the JAR has no central directory that the archive reader can find (it is "

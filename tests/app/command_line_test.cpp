@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display_check.h"
 #include "support/test_support.h"
 
 namespace test = velmaret::test;
@@ -36,6 +37,7 @@ class CommandLineTest : public QObject {
   void argumentsAreOptionsThenPaths();
   void helpAndVersionNeedNoDisplay();
   void anUnknownOptionStopsBeforeTheWindow();
+  void withoutADisplayItSaysSoInOneLine();
   void aWindowEndedByASignalLeavesNoFileBehind();
 };
 
@@ -72,7 +74,7 @@ void CommandLineTest::helpAndVersionNeedNoDisplay() {
   const test::CommandResult version = test::RunCommand(Program() + " a.jar --version");
   QCOMPARE(version.exitCode, 0);
   QCOMPARE(version.out, "velmaret 1.0.0\n" + test::ToString(test::ReadFile(
-                                                    std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
+                                                 std::string(VELMARET_SOURCE_DIR) + "/LICENSE")));
 }
 
 void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {
@@ -84,6 +86,18 @@ void CommandLineTest::anUnknownOptionStopsBeforeTheWindow() {
   QVERIFY2(
       r.err.find("velmaret: unknown option '-k'\nTry 'velmaret --help'.\n") != std::string::npos,
       r.err.c_str());
+}
+
+void CommandLineTest::withoutADisplayItSaysSoInOneLine() {
+  // No display in the environment, and a window system named that has none to reach.
+  const std::string named =
+      "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + test::ShellQuote(VELMARET_APP);
+  for (const std::string& how : {Program(), named}) {
+    const test::CommandResult r = test::RunCommand(how + " a.jar");
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, std::string());
+    QCOMPARE(r.err, std::string(velmaret::app::kNoDisplayText));
+  }
 }
 
 void CommandLineTest::aWindowEndedByASignalLeavesNoFileBehind() {

@@ -89,6 +89,11 @@ const test::TempDir* configFolder = nullptr;
 const char kPlantedQtSettings[] = "[FileDialog]\nviewMode=List\n";
 
 const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
+// A manifest with everything a device requires; the JAR that WriteJar makes holds its class.
+const char kWholeManifest[] =
+    "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\nMIDlet-Vendor: Me\n"
+    "MIDlet-1: Demo, , app.Main\nMicroEdition-Profile: MIDP-2.0\n"
+    "MicroEdition-Configuration: CLDC-1.1\n";
 const char kManifestCrLf[] =
     "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\n";
 
@@ -156,7 +161,7 @@ class MainWindowTest : public QObject {
   }
   bool AllCommandsEnabled(bool enabled) const {
     for (QAction* a :
-         {form_->N2, form_->N3, form_->N5, form_->N7, form_->N8, form_->N9, form_->N10})
+         {form_->N2, form_->N3, form_->N11, form_->N5, form_->N7, form_->N8, form_->N9, form_->N10})
       if (a->isEnabled() != enabled) return false;
     for (QToolButton* b : {form_->ToolButton1, form_->ToolButton2, form_->ToolButton3})
       if (b->isEnabled() != enabled) return false;
@@ -250,7 +255,9 @@ class MainWindowTest : public QObject {
       QCOMPARE(c.action->text(), QString(c.text));
       QCOMPARE(c.action->shortcut(), c.shortcut);
     }
-    QCOMPARE(form_->N1->actions(), (QList<QAction*>{form_->N2, form_->N3, form_->N4, form_->N5}));
+    QCOMPARE(form_->N1->actions(),
+             (QList<QAction*>{form_->N2, form_->N3, form_->N11, form_->N4, form_->N5}));
+    QCOMPARE(form_->N11->text(), QStringLiteral("Создать все, пропуская ошибки"));
     QVERIFY(form_->N4->isSeparator());
     QCOMPARE(form_->N6->actions(), QList<QAction*>{form_->N7});
     QCOMPARE(form_->PopupMenu1->actions(), (QList<QAction*>{form_->N8, form_->N9, form_->N10}));
@@ -299,11 +306,11 @@ class MainWindowTest : public QObject {
     answerer_->onOtherModal = [&](QWidget* modal) {
       QCOMPARE(modal, static_cast<QWidget*>(form2_));
       QCOMPARE(form2_->frameGeometry().center(), form2_->screen()->geometry().center());
-      // Escape is not a way out; only closing the window is.
-      QTest::keyClick(form2_, Qt::Key_Escape);
-      QVERIFY(form2_->isVisible());
-      ++shown;
-      form2_->close();
+      // Escape closes it, as every dialog; so does the title bar's close button.
+      if (++shown == 1)
+        QTest::keyClick(form2_, Qt::Key_Escape);
+      else
+        form2_->close();
     };
     Key(Qt::Key_F1, Qt::NoModifier);
     QVERIFY(!form2_->isVisible());
@@ -490,8 +497,10 @@ class MainWindowTest : public QObject {
   void createAllOnAnEmptyListDoesNothing() {
     Key(Qt::Key_J);
     QTest::mouseClick(form_->ToolButton2, Qt::LeftButton);
+    form_->N11->trigger();
     QCOMPARE(dialog_->calls, 0);
     QVERIFY(log_.isEmpty());
+    QCOMPARE(form_->StatusBar1->currentMessage(), QString());
     QVERIFY(AllCommandsEnabled(true));
   }
 
@@ -548,9 +557,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
     QCOMPARE(answerer_->boxes.first().text, QString("Invalid filename."));
     QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
+    QCOMPARE(form_->StatusBar1->currentMessage(),
+             QStringLiteral("Создано jad: 1, не установятся: 1"));
     QVERIFY(disabledDuringExtraction);
     QVERIFY(repainted);
     QVERIFY(AllCommandsEnabled(true));
+  }
+
+  void createAllPastFailuresWritesWhatItCanAndNamesEachFailure() {
+    const std::string bad = *dir_ / "bad.jar";  // no manifest
+    test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
+    const std::string demo = WriteJar(*dir_ / "demo.jar", kManifest);
+    const std::string missing = *dir_ / "missing.jar";
+    const std::string whole = WriteJar(*dir_ / "whole.jar", kWholeManifest);
+    AddItems({Q(bad), Q(demo), Q(missing), Q(whole)});
+    form_->N11->trigger();
+    // The failed JARs stay, in their order; one box names each with its cause.
+    QCOMPARE(Items(), (QStringList{Q(bad), Q(missing)}));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
+    QCOMPARE(answerer_->boxes.first().text,
+             QStringLiteral("Не созданы jad файлы: 2 (создано: 2).\n\n") + Q(bad) +
+                 ": Invalid filename.\n" + Q(missing) + ": File not found.");
+    QCOMPARE(ReadText(*dir_ / "demo.jad"), ExpectedDescriptor(demo, kManifestCrLf));
+    QVERIFY(test::PathExists(*dir_ / "whole.jad"));
+    // demo.jar lacks what a device requires (its vendor, a MIDlet, the profile).
+    QCOMPARE(form_->StatusBar1->currentMessage(),
+             QStringLiteral("Создано jad: 2, не установятся: 1"));
+    QVERIFY(AllCommandsEnabled(true));
+    // The tally goes after five seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(form_->StatusBar1->currentMessage(), QString(), kWaitMs);
   }
 
   void createSelectedWritesTheItemLastSelected() {
@@ -560,9 +596,9 @@ class MainWindowTest : public QObject {
         real, test::ReadFile(test::FixturePath("real-jars/netbeans-stored/MyHelloMIDlet.jar")));
     const std::string other = WriteJar(*dir_ / "other.jar", kManifest);
     AddItems({Q(other), Q(real), Q(other)});
-    Click(1);
+    Click(0);
     answerer_->popupChoice = "Создать *.jad";
-    Click(2, Qt::RightButton);  // the right click chooses nothing
+    Click(1, Qt::RightButton);  // the right click selects the row it is on
     QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{Q(other), Q(other)}), kWaitMs);
     const std::string jad = ReadText(*dir_ / "MyHelloMIDlet.jad");
     QVERIFY(jad.starts_with("MIDlet-Jar-Size: " + std::to_string(test::ReadFile(real).size()) +
@@ -577,7 +613,7 @@ class MainWindowTest : public QObject {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     answerer_->popupChoice = "Удалить";
     QSignalSpy deleteRan(form_->N9, &QAction::triggered);
-    Click(0, Qt::RightButton);  // nothing selected: nothing happens
+    Click(3, Qt::RightButton);  // below the rows: nothing selected, nothing happens
     QTRY_COMPARE_WITH_TIMEOUT(deleteRan.size(), 1, kWaitMs);
     QCOMPARE(log_, QStringList{"menu"});
     QCOMPARE(Items(), (QStringList{"/a.jar", "/b.jar", "/c.jar"}));
@@ -686,13 +722,18 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadText(*dir_ / "game.jad"), ExpectedDescriptor(jar, kManifestCrLf));
   }
 
-  void rightClickKeepsTheSelection() {
+  void rightClickSelectsTheRowUnderThePointer() {
     AddItems({"/a.jar", "/b.jar", "/c.jar"});
     Click(0);
     answerer_->popupChoice = "Удалить";
     Click(2, Qt::RightButton);
-    QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{"/b.jar", "/c.jar"}), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Items(), (QStringList{"/a.jar", "/b.jar"}), kWaitMs);
     QVERIFY(answerer_->boxes.isEmpty());
+    // Below the rows a right click leaves nothing selected, which the list shows.
+    Click(1);
+    answerer_->popupChoice = "";
+    Click(2, Qt::RightButton);
+    QCOMPARE(form_->ListBox1->ItemIndex(), -1);
   }
 
   void rightClickingTheBarsOpensNoMenu() {

@@ -86,11 +86,47 @@ TEST(CheckCommand, ExitStatusSaysWhetherThereWereErrors) {
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.err,
             "velmaret-cli: missing.jar: File not found\n"
-            "velmaret-cli: folder.jad: is a folder, not a .jad or JAR\n");
+            "velmaret-cli: folder.jad: a folder without JARs\n");
   EXPECT_EQ(Lines(run.out),
             (std::vector<std::string>{"other.jar:0: error: the file is not a JAR: the archive "
                                       "reader finds no ZIP archive in it (907 Invalid JAR) [jar]",
-                                      "other.jar: 1 error, 0 warnings (no .jad beside it)"}));
+                                      "other.jar: 1 error, 0 warnings (no .jad beside it)",
+                                      "2 suites: 0 will install, 2 will not"}));
+}
+
+TEST(CheckCommand, TakesFoldersAndCountsTheSuitesThatWillInstall) {
+  TempDir dir;
+  ::mkdir((dir / "dist").c_str(), 0777);
+  ::mkdir((dir / "empty").c_str(), 0777);
+  WriteSuite(dir / "dist", "game");
+  test::WriteFile(dir / "dist/lone.JAR", test::ReadFile(dir / "dist/game.jar"));
+  CommandResult run =
+      RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check dist empty");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "velmaret-cli: empty: a folder without JARs\n");
+  std::vector<std::string> summaries;
+  for (const std::string& line : Lines(run.out))
+    if (line.find(": warning: ") == std::string::npos &&
+        line.find(": error: ") == std::string::npos)
+      summaries.push_back(line);
+  EXPECT_EQ(summaries, (std::vector<std::string>{
+                           "dist/game.jar: 1 error, 2 warnings (with dist/game.jad)",
+                           "dist/lone.JAR: 0 errors, 1 warning (no .jad beside it)",
+                           "2 suites: 1 will install, 1 will not",
+                       }));
+}
+
+TEST(CheckCommand, NamesAnotherArchiveKindInWords) {
+  TempDir dir;
+  test::Bytes rar = test::ToBytes("Rar!");
+  rar.resize(64, 0);
+  test::WriteFile(dir / "game.jar", rar);
+  CommandResult run =
+      RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check game.jar");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(Lines(run.out).front(),
+            "game.jar:0: error: the file is not a JAR: the archive reader finds an archive of "
+            "another kind (RAR archive) (907 Invalid JAR) [jar]");
 }
 
 TEST(CheckCommand, UsageErrorsAndHelp) {
@@ -162,7 +198,8 @@ TEST(CheckCommand, TheDescriptorsThatRealToolsWroteGiveTheFindingsTheyHave) {
       {"netbeans55-boomstick", {"2:chain", "3:trust:n"}},
   };
   EXPECT_EQ(FindingsByFolder(real.out), expected);
-  EXPECT_EQ(Lines(real.out).size(), 19u + 17u);
+  EXPECT_EQ(Lines(real.out).size(), 19u + 17u + 1u);
+  EXPECT_EQ(Lines(real.out).back(), "19 suites: 14 will install, 5 will not");
 
   CommandResult r2 = RunCommand("cd " + ShellQuote(test::FixturePath("realjars2")) + " && " +
                                 Cli() + " check */*.orig.jad");
@@ -226,7 +263,10 @@ TEST(CheckCommand, TheDescriptorsThatJadWritesForRealSuitesHaveNoSyntaxSizeOrIde
   std::map<std::string, std::multiset<std::string>> onJad, onManifest;
   size_t summaries = 0;
   std::set<std::string> refused;
-  for (const std::string& line : Lines(run.out)) {
+  const std::vector<std::string> lines = Lines(run.out);
+  // The 7 that the reference installer refuses.
+  EXPECT_EQ(lines.back(), std::to_string(jars.size()) + " suites: 194 will install, 7 will not");
+  for (const std::string& line : std::vector<std::string>(lines.begin(), lines.end() - 1)) {
     std::smatch m;
     if (std::regex_search(line, m, summary)) {
       ++summaries;

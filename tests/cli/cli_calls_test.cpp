@@ -72,6 +72,22 @@ class CliCallsTest : public ::testing::Test {
     rar.resize(64, 0);
     test::WriteFile(dir / "a.rar", rar);
     test::WriteFile(dir / "plain.txt", std::string("not an archive\n"));
+    // A program whose data holds a BH signature, as velmaret-cli's own does.
+    Bytes elf = test::ToBytes(
+        "\x7f"
+        "ELF");
+    elf.resize(4096, 0);
+    for (uint8_t b : test::ToBytes("BH\x05\x07")) elf.push_back(b);
+    elf.resize(8192, 0);
+    test::WriteFile(dir / "program", elf);
+    // A program with a local-header signature in its data, and one with a ZIP archive after it.
+    Bytes pk(elf.begin(), elf.begin() + 4096);
+    for (uint8_t b : test::ToBytes("PK\x03\x04")) pk.push_back(b);
+    pk.resize(8192, 0);
+    test::WriteFile(dir / "program2", pk);
+    test::WriteFile(
+        dir / "sfx",
+        ZipBuilder().Prefix(Bytes(elf.begin(), elf.begin() + 4096)).Add("a", "x").Build());
     test::RunCommand("mkfifo " + test::ShellQuote(dir / "fifo"));
   }
   test::TempDir dir;
@@ -111,6 +127,22 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "velmaret-cli: nothing matches nothing.*\n", 1},
       {"list a.zip -x '*.txt' '*.txt'", ListLine("0", "0", "", "", "", "0 entries"),
        "velmaret-cli: nothing matches *.txt\n", 1},
+      // -a: every argument an archive, each under its name, and a total over all
+      {"list -a a.zip a.zip -x '*.txt'",
+       "a.zip:\n" + header + manifestLine + folderLine +
+           ListLine("23", "23", "", "", "", "2 entries") + "\na.zip:\n" + header + manifestLine +
+           folderLine + ListLine("23", "23", "", "", "", "2 entries") + "\n" +
+           ListLine("46", "46", "", "", "", "4 entries in 2 archives"),
+       "", 0},
+      {"list --tsv -a a.zip MANIFEST.MF",
+       "a.zip\t23\t23\tstored\t" + kDate + "\t" + Crc(kManifest) +
+           "\tMETA-INF/MANIFEST.MF\na.zip\t0\t0\tstored\t" + kDate + "\t00000000\td/\na.zip\t18\t" +
+           packed + "\tdeflated\t" + kDate + "\t" + Crc(kText) + "\td/x.txt\n",
+       "velmaret-cli: 25192 File not found: MANIFEST.MF\n", 1},
+      {"test --archives a.zip missing.zip",
+       "a.zip:\nOK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n\nmissing.zip:\n0 "
+       "tested, 0 failed\n\n2 archives: 1 passed, 1 failed\n",
+       "velmaret-cli: 25192 File not found: missing.zip\n", 1},
       // test: every entry decoded to nowhere, checked, and counted
       {"test a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "", 0},
       {"test --skip a.zip", "OK META-INF/MANIFEST.MF\nOK d/\nOK d/x.txt\n3 tested, 0 failed\n", "",
@@ -151,7 +183,7 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
        "", 0},
       // extract says why it took nothing
       {"extract plain.txt", "0 extracted\n",
-       "velmaret-cli: plain.txt: not a ZIP or JAR archive (no archive)\n", 1},
+       "velmaret-cli: plain.txt: not a ZIP or JAR archive (unrecognised file)\n", 1},
       {"extract a.rar", "0 extracted\n",
        "velmaret-cli: a.rar: not a ZIP or JAR archive (RAR archive)\n", 1},
       {"extract -d out a.zip MANIFEST.MF zz", "1 extracted\n", "velmaret-cli: nothing matches zz\n",
@@ -180,8 +212,14 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
            "(records "
            "found: local header)\n"
            "a.rar: RAR archive, archive data from byte 0\n"
-           "plain.txt: no archive\n",
+           "plain.txt: unrecognised file\n",
        "", 0},
+      {"type -l program program2 sfx",
+       "program: unrecognised file\nprogram2: unrecognised file\nsfx: ZIP archive, central "
+       "directory at byte 4128 (records found: local header, central header, end record)\n",
+       "", 0},
+      {"extract program", "0 extracted\n",
+       "velmaret-cli: program: not a ZIP or JAR archive (unrecognised file)\n", 1},
       // usage errors: the error and one line pointing to --help
       {"", "", "velmaret-cli: no command given\n" + help, 2},
       {"extarct a.zip", "", "velmaret-cli: unknown command 'extarct' (see velmaret-cli --help)\n",
@@ -214,10 +252,11 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
     EXPECT_EQ(r.exitCode, row.status) << row.args;
   }
   // list and test wrote nothing; extract wrote only what it said
-  EXPECT_EQ(test::ListFiles(dir.Path()),
-            (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
-                                      "names.zip", "out/", "out/META-INF/",
-                                      "out/META-INF/MANIFEST.MF", "plain.txt"}));
+  EXPECT_EQ(
+      test::ListFiles(dir.Path()),
+      (std::vector<std::string>{"a.rar", "a.zip", "bad.zip", "fifo", "local.zip", "lost.zip",
+                                "names.zip", "out/", "out/META-INF/", "out/META-INF/MANIFEST.MF",
+                                "plain.txt", "program", "program2", "sfx"}));
 }
 
 TEST_F(CliCallsTest, HelpGoesToStandardOutput) {
@@ -228,6 +267,19 @@ TEST_F(CliCallsTest, HelpGoesToStandardOutput) {
     EXPECT_EQ(r.out.rfind("Usage: velmaret-cli " + std::string(command), 0), 0u) << command;
     EXPECT_EQ(r.err, "") << command;
   }
+  // Each command's help shows the options it has: list and test write no file.
+  auto help = [](const std::string& command) {
+    return test::RunCommand(test::ShellQuote(test::CliPath()) + " " + command + " --help").out;
+  };
+  for (const char* writing : {"-d DIR", "--dirs", "--skip", "--date", "--no-attr", "-p, "}) {
+    EXPECT_NE(help("extract").find(writing), std::string::npos) << writing;
+    EXPECT_EQ(help("list").find(writing), std::string::npos) << writing;
+    EXPECT_EQ(help("test").find(writing), std::string::npos) << writing;
+  }
+  EXPECT_NE(help("list").find("--tsv"), std::string::npos);
+  EXPECT_EQ(help("test").find("--tsv"), std::string::npos);
+  EXPECT_NE(help("test").find("-a, --archives"), std::string::npos);
+  EXPECT_EQ(help("extract").find("--archives"), std::string::npos);
 }
 
 TEST(CliVersion, PrintsTheVersionTheCopyrightAndTheLicence) {

@@ -67,6 +67,8 @@ TEST(BashCompletion, CompletesCommandsOptionsAndFiles) {
       {"velmaret-cli ga", "game.jar\n"},  // a bare JAR means jad
       {"velmaret-cli jad --k", "--keep-going\n"},
       {"velmaret-cli list --t", "--tsv\n"},
+      {"velmaret-cli test --a", "--archives\n"},
+      {"velmaret-cli extract --no-o", "--no-overwrite\n--no-oem\n"},
       {"velmaret-cli type -", "-l\n-h\n--help\n--\n"},
       {"velmaret-cli extract --date s", "sys\n"},
       {"velmaret-cli extract -d o", "out\n"},

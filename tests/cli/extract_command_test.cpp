@@ -84,5 +84,78 @@ TEST_F(ExtractCommandTest, FullDiskPrintsTheMessageBoxAndCountsZero) {
   EXPECT_EQ(r.out, "0 extracted\n");
 }
 
+TEST_F(ExtractCommandTest, WritesToStandardOutputOrLeavesExistingFilesAsAsked) {
+  test::ZipEntry bad = test::TextEntry("bad.txt", "content");
+  bad.crc = 1234;
+  WriteArchive(ZipBuilder().Add("x.txt", "x").Add("sub/y.txt", "yy", 8).Add(bad).Build());
+  test::WriteFile(dir / "flat.zip",
+                  ZipBuilder().Add("a/one.txt", "first").Add("b/one.txt", "second").Build());
+  struct Case {
+    std::string args;
+    std::string out;
+    std::string err;
+    int status;
+    std::vector<std::string> files;  // below out/, after the call
+  };
+  const std::string old = "out/x.txt";
+  const Case cases[] = {
+      // -p: the bytes alone on standard output, reports on standard error
+      {"-p a.zip '*.txt' -x bad.txt", "xyy", "", 0, {"x.txt"}},
+      {"-p a.zip bad.txt",
+       "content",
+       "velmaret-cli: 25151 File fails CRC check: bad.txt\n",
+       1,
+       {"x.txt"}},
+      // -n leaves the file that is there and counts it; -o, the default, replaces it
+      {"-n -d out a.zip x.txt",
+       "0 extracted\n1 not overwritten: already there (-n)\n",
+       "",
+       0,
+       {"x.txt"}},
+      {"-n -o -d out a.zip x.txt", "1 extracted\n", "", 0, {"x.txt"}},
+      // --flat: a second entry of the same name is reported, not written over the first
+      {"--flat -d out flat.zip",
+       "1 extracted\n",
+       "velmaret-cli: b/one.txt: not extracted: a/one.txt took the name one.txt (--flat)\n",
+       1,
+       {"one.txt", "x.txt"}},
+      {"--skip -d nowhere a.zip",
+       "0 extracted\n",
+       "velmaret-cli: nothing written: --skip\n",
+       0,
+       {"x.txt"}},
+  };
+  for (const Case& c : cases) {
+    RunCommand("rm -rf " + ShellQuote(dir / "out") + " && mkdir " + ShellQuote(dir / "out"));
+    test::WriteFile(dir / old, "old");
+    test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.out, c.out) << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+    EXPECT_EQ(r.exitCode, c.status) << c.args;
+    EXPECT_EQ(test::ListFiles(dir / "out"), c.files) << c.args;
+  }
+  EXPECT_FALSE(test::PathExists(dir / "nowhere"));
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / old)), "old");
+  Cli("-n -d out a.zip x.txt");
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / old)), "old");
+  Cli("--flat -d out flat.zip");
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "out/one.txt")), "first");
+}
+
+TEST(ExtractToStandardOutput, GivesTheBytesThatUnzipGives) {
+  std::string jar;
+  for (const std::string& f : test::ListFiles(test::FixturePath("real-jars")))
+    if (jar.empty() && f.ends_with(".jar")) jar = test::FixturePath("real-jars/" + f);
+  ASSERT_FALSE(jar.empty());
+  for (const char* spec : {"META-INF/MANIFEST.MF", "*.class"}) {
+    test::CommandResult oracle = RunCommand("unzip -p " + ShellQuote(jar) + " '" + spec + "'");
+    ASSERT_EQ(oracle.exitCode, 0) << "unzip is needed: " << oracle.err;
+    test::CommandResult r = RunCommand(ShellQuote(test::CliPath()) + " extract -p " +
+                                       ShellQuote(jar) + " '" + spec + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, oracle.out) << spec;
+  }
+}
+
 }  // namespace
 }  // namespace velmaret

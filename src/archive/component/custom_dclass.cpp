@@ -36,10 +36,7 @@ bool TCustomDClass::OpenArchive(std::unique_ptr<TFileStream32>& stream) {
   if (IsUnreadKind(arcType_)) return true;
   // An archive file that detection has just read, still unchanged, is not opened again unless
   // the run needs bytes that detection did not read.
-  auto file =
-      std::make_unique<TFileStream32>(archiveFile_, fmOpenRead | fmShareDenyWrite,
-                                      archiveBytes_.identity, std::move(archiveBytes_.blocks));
-  archiveBytes_ = TArchiveBytes();
+  auto file = archiveSource_.OpenWhenNeeded(archiveFile_, fmOpenRead | fmShareDenyWrite);
   if (!file->Opened()) {
     ReportError("", "", archiveFile_, kErrorOpeningFile);
     return false;
@@ -53,7 +50,7 @@ int32_t TCustomDClass::Extract() {
   std::unique_ptr<TFileStream32> stream;
   if (!OpenArchive(stream)) return 0;
   Run(stream.get());
-  if (stream) KeepArchiveBytes(*stream);
+  if (stream) archiveSource_.Keep(*stream);
   return extractedCount_;
 }
 

@@ -11,17 +11,6 @@ TZipCommon::TZipCommon(TComponent* owner) : TComponent(owner) {}
 
 TZipCommon::~TZipCommon() = default;
 
-void TZipCommon::ReuseArchiveBytes(TFileStream32& stream) {
-  if (stream.Identity().regular && stream.Identity() == archiveBytes_.identity)
-    stream.AdoptReadBlocks(std::move(archiveBytes_.blocks));
-  archiveBytes_ = TArchiveBytes();
-}
-
-void TZipCommon::KeepArchiveBytes(TFileStream32& stream) {
-  archiveBytes_.identity = stream.Identity();
-  archiveBytes_.blocks = stream.TakeReadBlocks();
-}
-
 void TZipCommon::SetExtractDir(const std::string& value) {
   extractDir_ = value.empty() ? ExtractFilePath(archiveFile_) : IncludeTrailingPathDelimiter(value);
 }

@@ -10,6 +10,8 @@
 #include "archive/entry_info.h"
 #include "archive/error_codes.h"
 #include "archive/records/zip_records.h"
+#include "archive/selection/mask_list.h"
+#include "archive/streams/archive_source.h"
 #include "archive/streams/stream32.h"
 #include "platform/component.h"
 
@@ -36,15 +38,16 @@ class TZipCommon : public TComponent, public TDecodeHost {
 
   // --- published properties
   virtual std::string ArchiveFile() const { return archiveFile_; }
-  // Stores the name and detects the archive type.
-  virtual void SetArchiveFile(const std::string& value);
+  // Stores the name and detects the archive type. Not virtual, as SetArcType: detection, which
+  // both run, lies a layer above the component frame (they are implemented there).
+  void SetArchiveFile(const std::string& value);
   TArcType ArcType() const { return arcType_; }
   // Runs detection again on the stored name; the value given is not used.
-  virtual void SetArcType(TArcType value);
+  void SetArcType(TArcType value);
 
-  TStrings& FileSpec() { return fileSpec_; }
+  TMaskList& FileSpec() { return fileSpec_; }
   void SetFileSpec(const TStrings& value) { fileSpec_ = value; }
-  TStrings& ExcludeSpec() { return excludeSpec_; }
+  TMaskList& ExcludeSpec() { return excludeSpec_; }
   void SetExcludeSpec(const TStrings& value) { excludeSpec_ = value; }
   TStrings& Passwords() { return passwords_; }
   void SetPasswords(const TStrings& value) { passwords_ = value; }
@@ -135,17 +138,12 @@ class TZipCommon : public TComponent, public TDecodeHost {
   virtual void BuildOutputPath(const std::string& name);
   // Runs after a recognised detection through ArchiveFile.
   void PrepareVolumeNaming();
-  // What was read of the archive file is kept between the operations that open it (detection,
-  // the run) with the file's identity, so that the next one over the same unchanged file reads
-  // only what it has not read yet. No file stays open.
-  void ReuseArchiveBytes(TFileStream32& stream);
-  void KeepArchiveBytes(TFileStream32& stream);
 
   // Properties
   std::string archiveFile_;
   TArcType arcType_ = TArcType::atNA;
-  TStrings fileSpec_;
-  TStrings excludeSpec_;
+  TMaskList fileSpec_;
+  TMaskList excludeSpec_;
   TStrings passwords_;
   std::string extractDir_;
   bool useStoredDirs_ = true;
@@ -157,11 +155,7 @@ class TZipCommon : public TComponent, public TDecodeHost {
   int32_t zipCmntBufSize_ = 0;
 
   // Detection state
-  struct TArchiveBytes {
-    TFileIdentity identity;
-    std::vector<TReadBlock> blocks;
-  };
-  TArchiveBytes archiveBytes_;
+  TArchiveSource archiveSource_;  // what detection (or the last run) read of the archive file
   int64_t archiveSize_ = 0;
   std::array<uint8_t, 512> tarHeader_{};
   int32_t volumeCounter_ = 0;

@@ -12,152 +12,233 @@ void FreeCodeTable(TCodeTableEntry* table) {
   }
 }
 
-int BuildCodeTable(const uint8_t* lengths, unsigned count, unsigned simpleCount,
-                   const uint16_t* bases, const uint8_t* extras, unsigned tableBase,
-                   TCodeTableEntry*& table, int& rootBits) {
-  table = nullptr;
-  if (count > kMaxCodes) return kCodeBad;
+namespace {
 
-  // Codes per length.
-  unsigned lengthCount[kMaxCodeBits + 1] = {};
-  for (unsigned i = 0; i < count; ++i) {
-    if (lengths[i] > kMaxCodeBits) return kCodeBad;
-    ++lengthCount[lengths[i]];
-  }
-  if (lengthCount[0] == count) {
-    rootBits = 0;
-    return kCodeComplete;
+// One build of BuildCodeTable: the codes counted and sorted by length, then entered into the
+// tables level by level, each code in bit-reversed order.
+class TCodeTableBuilder {
+ public:
+  TCodeTableBuilder(const uint8_t* lengths, unsigned count, unsigned simpleCount,
+                    const uint16_t* bases, const uint8_t* extras, unsigned tableBase,
+                    TCodeTableEntry*& table)
+      : lengths_(lengths),
+        count_(count),
+        simpleCount_(simpleCount),
+        bases_(bases),
+        extras_(extras),
+        tableBase_(tableBase),
+        table_(table) {}
+
+  int Build(int& rootBits) {
+    table_ = nullptr;
+    if (count_ > kMaxCodes || !CountLengths()) return kCodeBad;
+    if (lengthCount_[0] == count_) {
+      rootBits = 0;
+      return kCodeComplete;
+    }
+    shortest_ = 1;
+    while (lengthCount_[shortest_] == 0) ++shortest_;
+    longest_ = kMaxCodeBits;
+    while (lengthCount_[longest_] == 0) --longest_;
+    if (rootBits < shortest_) rootBits = shortest_;
+    if (rootBits > longest_) rootBits = longest_;
+    rootBits_ = rootBits;
+    if (!AddFreeCodes()) return kCodeBad;
+    SortValues();
+    if (!EnterCodes()) {
+      FreeCodeTable(table_);
+      table_ = nullptr;
+      return kCodeNoMemory;
+    }
+    rootBits = levelBits_[1];
+    return (freeCodes_ != 0 && longest_ != 1) ? kCodeIncomplete : kCodeComplete;
   }
 
-  int shortest = 1;
-  while (lengthCount[shortest] == 0) ++shortest;
-  int longest = kMaxCodeBits;
-  while (lengthCount[longest] == 0) --longest;
-  if (rootBits < shortest) rootBits = shortest;
-  if (rootBits > longest) rootBits = longest;
-
-  // Over-subscription; the codes still free at the longest length are added as dummies there,
-  // so every table entry gets filled (the dummies become invalid entries).
-  int freeCodes = 1 << shortest;
-  for (int len = shortest; len < longest; ++len, freeCodes <<= 1) {
-    freeCodes -= static_cast<int>(lengthCount[len]);
-    if (freeCodes < 0) return kCodeBad;
+ private:
+  // Codes per length; false for a length above the longest there can be.
+  bool CountLengths() {
+    for (unsigned i = 0; i < count_; ++i) {
+      if (lengths_[i] > kMaxCodeBits) return false;
+      ++lengthCount_[lengths_[i]];
+    }
+    return true;
   }
-  freeCodes -= static_cast<int>(lengthCount[longest]);
-  if (freeCodes < 0) return kCodeBad;
-  lengthCount[longest] += static_cast<unsigned>(freeCodes);
+
+  // False when the code is over-subscribed. The codes still free at the longest length are
+  // added as dummies there, so every table entry gets filled (the dummies become invalid
+  // entries).
+  bool AddFreeCodes() {
+    freeCodes_ = 1 << shortest_;
+    for (int len = shortest_; len < longest_; ++len, freeCodes_ <<= 1) {
+      freeCodes_ -= static_cast<int>(lengthCount_[len]);
+      if (freeCodes_ < 0) return false;
+    }
+    freeCodes_ -= static_cast<int>(lengthCount_[longest_]);
+    if (freeCodes_ < 0) return false;
+    lengthCount_[longest_] += static_cast<unsigned>(freeCodes_);
+    return true;
+  }
 
   // Values sorted by length, then by value.
-  unsigned offset[kMaxCodeBits + 2] = {};
-  for (int len = 1; len < longest; ++len) offset[len + 1] = offset[len] + lengthCount[len];
-  unsigned sorted[kMaxCodes];
-  for (unsigned i = 0; i < count; ++i) {
-    if (lengths[i] != 0) sorted[offset[lengths[i]]++] = i;
+  void SortValues() {
+    unsigned offset[kMaxCodeBits + 2] = {};
+    for (int len = 1; len < longest_; ++len) offset[len + 1] = offset[len] + lengthCount_[len];
+    for (unsigned i = 0; i < count_; ++i) {
+      if (lengths_[i] != 0) sorted_[offset[lengths_[i]]++] = i;
+    }
+    realCodes_ = offset[longest_];
   }
-  const unsigned realCodes = offset[longest];
 
-  // A sub-table of the literal/length code never reaches past the end-of-block code's length.
-  const int eobLength = count > 256 ? lengths[256] : kMaxCodeBits;
+  int BitsOf(int level) const { return levelBits_[level + 1]; }
 
-  TCodeTableEntry* stack[kMaxCodeBits + 1] = {};  // table of each level
-  int levelBits[kMaxCodeBits + 2] = {};           // index width of each level, shifted by one
-  unsigned levelCode[kMaxCodeBits + 1] = {};      // code prefix that selected each level's table
-  int level = -1;
-  int decoded = 0;  // bits decoded before the current level's table
-  TCodeTableEntry* current = nullptr;
-  unsigned currentSize = 0;
-  TCodeTableEntry** link = &table;
-  const unsigned* next = sorted;
-  unsigned code = 0;  // the current code, bit-reversed
-
-  auto bitsOf = [&](int lvl) { return levelBits[lvl + 1]; };
-
-  for (int len = shortest; len <= longest; ++len) {
-    for (unsigned left = lengthCount[len]; left > 0; --left) {
-      // Open the tables this code needs.
-      while (len > decoded + bitsOf(level)) {
-        decoded += bitsOf(level);
-        ++level;
-        int limit = longest - decoded;
-        if (limit > rootBits) limit = rootBits;
-        int width = len - decoded;
-        unsigned patterns = 1u << width;
-        if (patterns > left) {
-          // Too few codes of this length to fill a table this wide: widen while the codes of
-          // the following lengths would fill the wider one.
-          patterns -= left;
-          const unsigned* more = &lengthCount[len];
-          while (++width < limit) {
-            patterns <<= 1;
-            if (patterns <= *++more) break;
-            patterns -= *more;
-          }
-        }
-        if (decoded + width > eobLength && decoded < eobLength) width = eobLength - decoded;
-        currentSize = 1u << width;
-        levelBits[level + 1] = width;
-
-        TCodeTableEntry* block = new (std::nothrow) TCodeTableEntry[currentSize + 1];
-        if (!block) {
-          FreeCodeTable(table);
-          table = nullptr;
-          return kCodeNoMemory;
-        }
-        block[0].e = 0;
-        block[0].b = 0;
-        block[0].t = nullptr;
-        *link = block + 1;
-        link = &block[0].t;
-        current = block + 1;
-        stack[level] = current;
-
-        if (level > 0) {
-          levelCode[level] = code;
-          TCodeTableEntry up;
-          up.b = static_cast<uint8_t>(bitsOf(level - 1));
-          up.e = static_cast<uint8_t>(tableBase + width);
-          up.t = current;
-          unsigned index = (code & ((1u << decoded) - 1)) >> (decoded - bitsOf(level - 1));
-          stack[level - 1][index] = up;
-        }
+  // Every code, shortest first; false when a table could not be allocated.
+  bool EnterCodes() {
+    // A sub-table of the literal/length code never reaches past the end-of-block code's length.
+    eobLength_ = count_ > 256 ? lengths_[256] : kMaxCodeBits;
+    next_ = sorted_;
+    for (int len = shortest_; len <= longest_; ++len) {
+      for (unsigned left = lengthCount_[len]; left > 0; --left) {
+        if (!OpenTables(len, left)) return false;
+        const TCodeTableEntry entry = EntryOfNext(len);
+        const unsigned step = 1u << (len - decoded_);
+        for (unsigned i = code_ >> decoded_; i < currentSize_; i += step) current_[i] = entry;
+        StepCode(len);
+        CloseFullTables();
       }
+    }
+    return true;
+  }
 
-      TCodeTableEntry entry;
-      entry.b = static_cast<uint8_t>(len - decoded);
-      if (next >= sorted + realCodes) {
-        entry.e = kInvalidCode;
-        entry.n = 0;
-      } else if (*next < simpleCount) {
-        entry.e = static_cast<uint8_t>(*next < 256 ? tableBase : tableBase - 1);
-        entry.n = static_cast<uint16_t>(*next++);
-      } else {
-        entry.e = extras[*next - simpleCount];
-        entry.n = bases[*next - simpleCount];
-        ++next;
-      }
-      const unsigned step = 1u << (len - decoded);
-      for (unsigned i = code >> decoded; i < currentSize; i += step) current[i] = entry;
+  // Opens the tables a code of len bits needs, left of them still to come at this length.
+  bool OpenTables(int len, unsigned left) {
+    while (len > decoded_ + BitsOf(level_)) {
+      decoded_ += BitsOf(level_);
+      ++level_;
+      if (!OpenTable(TableWidth(len, left))) return false;
+    }
+    return true;
+  }
 
-      // Next code of this length, counting in reversed bit order.
-      unsigned bit = 1u << (len - 1);
-      while (code & bit) {
-        code ^= bit;
-        bit >>= 1;
+  // The index width of the table opened for a code of len bits at the current level.
+  int TableWidth(int len, unsigned left) const {
+    int limit = longest_ - decoded_;
+    if (limit > rootBits_) limit = rootBits_;
+    int width = len - decoded_;
+    unsigned patterns = 1u << width;
+    if (patterns > left) {
+      // Too few codes of this length to fill a table this wide: widen while the codes of the
+      // following lengths would fill the wider one.
+      patterns -= left;
+      const unsigned* more = &lengthCount_[len];
+      while (++width < limit) {
+        patterns <<= 1;
+        if (patterns <= *++more) break;
+        patterns -= *more;
       }
-      code ^= bit;
+    }
+    if (decoded_ + width > eobLength_ && decoded_ < eobLength_) width = eobLength_ - decoded_;
+    return width;
+  }
 
-      // Back up over the tables that are full.
-      while ((code & ((1u << decoded) - 1)) != levelCode[level]) {
-        --level;
-        decoded -= bitsOf(level);
-        current = stack[level];
-        currentSize = 1u << bitsOf(level);
-      }
+  // Allocates the current level's table, chains it to the others and links it from the level
+  // above.
+  bool OpenTable(int width) {
+    currentSize_ = 1u << width;
+    levelBits_[level_ + 1] = width;
+    TCodeTableEntry* block = new (std::nothrow) TCodeTableEntry[currentSize_ + 1];
+    if (!block) return false;
+    block[0].e = 0;
+    block[0].b = 0;
+    block[0].t = nullptr;
+    *link_ = block + 1;
+    link_ = &block[0].t;
+    current_ = block + 1;
+    stack_[level_] = current_;
+    if (level_ == 0) return true;
+    levelCode_[level_] = code_;
+    TCodeTableEntry up;
+    up.b = static_cast<uint8_t>(BitsOf(level_ - 1));
+    up.e = static_cast<uint8_t>(tableBase_ + width);
+    up.t = current_;
+    const unsigned index = (code_ & ((1u << decoded_) - 1)) >> (decoded_ - BitsOf(level_ - 1));
+    stack_[level_ - 1][index] = up;
+    return true;
+  }
+
+  // The entry of the next value in sorted order (an invalid one for the dummies).
+  TCodeTableEntry EntryOfNext(int len) {
+    TCodeTableEntry entry;
+    entry.b = static_cast<uint8_t>(len - decoded_);
+    if (next_ >= sorted_ + realCodes_) {
+      entry.e = kInvalidCode;
+      entry.n = 0;
+    } else if (*next_ < simpleCount_) {
+      entry.e = static_cast<uint8_t>(*next_ < 256 ? tableBase_ : tableBase_ - 1);
+      entry.n = static_cast<uint16_t>(*next_++);
+    } else {
+      entry.e = extras_[*next_ - simpleCount_];
+      entry.n = bases_[*next_ - simpleCount_];
+      ++next_;
+    }
+    return entry;
+  }
+
+  // The next code of this length, counting in reversed bit order.
+  void StepCode(int len) {
+    unsigned bit = 1u << (len - 1);
+    while (code_ & bit) {
+      code_ ^= bit;
+      bit >>= 1;
+    }
+    code_ ^= bit;
+  }
+
+  // Backs up over the tables that are full.
+  void CloseFullTables() {
+    while ((code_ & ((1u << decoded_) - 1)) != levelCode_[level_]) {
+      --level_;
+      decoded_ -= BitsOf(level_);
+      current_ = stack_[level_];
+      currentSize_ = 1u << BitsOf(level_);
     }
   }
 
-  rootBits = levelBits[1];
-  return (freeCodes != 0 && longest != 1) ? kCodeIncomplete : kCodeComplete;
+  const uint8_t* lengths_;
+  const unsigned count_;
+  const unsigned simpleCount_;
+  const uint16_t* bases_;
+  const uint8_t* extras_;
+  const unsigned tableBase_;
+  TCodeTableEntry*& table_;
+
+  unsigned lengthCount_[kMaxCodeBits + 1] = {};
+  int shortest_ = 1;
+  int longest_ = kMaxCodeBits;
+  int rootBits_ = 0;
+  int freeCodes_ = 0;
+  unsigned sorted_[kMaxCodes];
+  unsigned realCodes_ = 0;
+  int eobLength_ = kMaxCodeBits;
+
+  TCodeTableEntry* stack_[kMaxCodeBits + 1] = {};  // table of each level
+  int levelBits_[kMaxCodeBits + 2] = {};           // index width of each level, shifted by one
+  unsigned levelCode_[kMaxCodeBits + 1] = {};      // code prefix that selected each level's table
+  int level_ = -1;
+  int decoded_ = 0;  // bits decoded before the current level's table
+  TCodeTableEntry* current_ = nullptr;
+  unsigned currentSize_ = 0;
+  TCodeTableEntry** link_ = &table_;
+  const unsigned* next_ = nullptr;
+  unsigned code_ = 0;  // the current code, bit-reversed
+};
+
+}  // namespace
+
+int BuildCodeTable(const uint8_t* lengths, unsigned count, unsigned simpleCount,
+                   const uint16_t* bases, const uint8_t* extras, unsigned tableBase,
+                   TCodeTableEntry*& table, int& rootBits) {
+  return TCodeTableBuilder(lengths, count, simpleCount, bases, extras, tableBase, table)
+      .Build(rootBits);
 }
 
 }  // namespace velmaret

@@ -11,6 +11,8 @@
 
 namespace velmaret {
 
+struct TSignature;
+
 // Detaches a stream's read notification for the lifetime of the object, so detection and the
 // end-of-archive search report no progress.
 class TReadNotificationPause {
@@ -49,6 +51,13 @@ class TArcDetection {
   TArcType CheckSfxAtFixedOffsets();
   // The forward signature scan from start: up to 11 blocks of 32768 bytes.
   TArcType ScanForSignatures(int64_t start, uint32_t& position);
+  // Whether the scan mark of signature is at j of the count bytes of block, which lie at pos of
+  // the file.
+  bool MarkAt(const TSignature& signature, const uint8_t* block, int64_t j, int64_t count,
+              int64_t pos) const;
+  // What the scan takes from the mark of signature at pos: the type and the archive's position.
+  void TakeMark(const TSignature& signature, int64_t start, int64_t pos, TArcType& type,
+                uint32_t& position);
   TArcType CheckUue();
   TArcType CheckTar();
   TArcType CheckDiskSpanned();

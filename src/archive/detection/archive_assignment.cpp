@@ -7,10 +7,10 @@ namespace velmaret {
 
 void TZipCommon::SetArchiveFile(const std::string& value) {
   // A file that opens exists: only a failed open needs a look at what the name stands for.
-  TFileStream32 stream(value, fmOpenRead | fmShareDenyNone);
-  if (stream.Handle() < 0) {
+  const std::unique_ptr<TFileStream32> stream =
+      archiveSource_.Open(value, fmOpenRead | fmShareDenyNone);
+  if (stream->Handle() < 0) {
     arcType_ = TArcType::atNA;
-    archiveBytes_ = TArchiveBytes();
     if (FileExists(value))
       archiveFile_ = value;
     else
@@ -18,23 +18,21 @@ void TZipCommon::SetArchiveFile(const std::string& value) {
     return;
   }
   archiveFile_ = value;
-  ReuseArchiveBytes(stream);
-  arcType_ = DetectArcType(&stream);
-  KeepArchiveBytes(stream);
+  arcType_ = DetectArcType(stream.get());
+  archiveSource_.Keep(*stream);
   if (IsRecognised(arcType_)) PrepareVolumeNaming();
 }
 
 void TZipCommon::SetArcType(TArcType) {
   if (archiveFile_.empty()) return;
-  TFileStream32 stream(archiveFile_, fmOpenRead | fmShareDenyWrite);
-  if (stream.Handle() < 0) {
+  const std::unique_ptr<TFileStream32> stream =
+      archiveSource_.Open(archiveFile_, fmOpenRead | fmShareDenyWrite);
+  if (stream->Handle() < 0) {
     arcType_ = TArcType::atFileOpenErr;
-    archiveBytes_ = TArchiveBytes();
     return;
   }
-  ReuseArchiveBytes(stream);
-  arcType_ = DetectArcType(&stream);
-  KeepArchiveBytes(stream);
+  arcType_ = DetectArcType(stream.get());
+  archiveSource_.Keep(*stream);
 }
 
 }  // namespace velmaret

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/detection/arc_detection.h"
+#include "archive/detection/signatures.h"
 #include "platform/paths.h"
 
 namespace velmaret {
@@ -101,44 +102,27 @@ void TArcDetection::PlainBranch() {
 }
 
 TArcType TArcDetection::ClassifySignature(bool embedded, const uint8_t* b) {
-  auto pick = [embedded](TArcType atStart, TArcType inside) { return embedded ? inside : atStart; };
-  const uint32_t sig = Le32(b);
-  const uint8_t b0 = b[0], b1 = b[1], b2 = b[2], b3 = b[3];
-  if (sig == 0x35474B50) return atUnknown;  // 50 4B 47 35
-  if (sig == 0x8C655D13) return pick(atMsGZ, atUnsupported);
-  if (sig == 0x07054842) return pick(atBh, atBhExe);
-  if (sig == 0x21726152) return pick(atRar, atRarExe);
-  if (sig == 0x4643534D) return pick(atCab, atCabExe);
-  if (sig == 0x5754DFB7) {
-    if (embedded) StartOffset() = 7716;
-    return pick(atArc, atArcExe);
-  }
-  if (b2 == 0x2D && b3 == 0x6C) return pick(atLha, atLhaExe);
-  if (b0 == 0x1A) {
-    if (b1 == 0x02 || b1 == 0x1E) return pick(atArc, atUnsupported);
-    if (b1 == 0x08 || b1 == 0x09) return pick(atArc, atArcExe);
-    if (b1 == 0x0A || b1 == 0x0B) return pick(atPak, atPakExe);
-  }
-  if ((b0 == 0x1F && (b1 == 0x1E || b1 == 0x8B || b1 == 0x9D || b1 == 0x9E || b1 == 0xA0)) ||
-      (b0 == 0x25 && b1 == 0x21))
-    return pick(atGZip, atUnsupported);
-  if (b0 == 0x48 && b1 == 0x41) return pick(atHA, atUnsupported);
-  if (b0 == 0x5A && b1 == 0x4F) return pick(atZoo, atUnsupported);
-  if (b0 == 0xB7 && (b1 == 0x92 || b1 == 0xDF)) {
-    StartOffset() = 7716;
-    return atArcExe;
-  }
-  if (b0 == 0x60 && b1 == 0xEA) return pick(atArj, atArjExe);
-  if (b0 == 0x50 && b1 >= 0x4B && b1 <= 0x4E) {
-    if (b2 == 0x01 && b3 == 0x02) {
-      // A file that starts with a central header: part of a spanned or split archive.
-      TArcType spanned = CheckDiskSpanned();
-      owner_.LocateDirectory(stream_);
-      return spanned;
+  for (const TSignature& signature : kSignatures) {
+    if (signature.start.bytes.empty() || !signature.start.Matches(b)) continue;
+    switch (signature.step) {
+      case TSignatureStep::ArcStubWhenEmbedded:
+        if (embedded) StartOffset() = 7716;
+        break;
+      case TSignatureStep::ArcStub:
+        StartOffset() = 7716;
+        break;
+      case TSignatureStep::SpannedWithDirectory: {
+        // A file that starts with a central header: part of a spanned or split archive.
+        const TArcType spanned = CheckDiskSpanned();
+        owner_.LocateDirectory(stream_);
+        return spanned;
+      }
+      case TSignatureStep::Spanned:
+        return CheckDiskSpanned();
+      default:
+        break;
     }
-    if (b2 == 0x07 && b3 == 0x08) return CheckDiskSpanned();
-    if ((b2 == 0x47 && b3 == 0x34) || (b2 == 0x43 && b3 == 0x49)) return atNA;
-    return pick(atZip, atZipExe);
+    return embedded ? signature.inside : signature.plain;
   }
   return atNA;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/detection/arc_detection.h"
+#include "archive/detection/signatures.h"
 
 namespace velmaret {
 
@@ -95,93 +96,66 @@ TArcType TArcDetection::CheckSfxAtFixedOffsets() {
   return atNA;
 }
 
+bool TArcDetection::MarkAt(const TSignature& signature, const uint8_t* block, int64_t j,
+                           int64_t count, int64_t pos) const {
+  const TBytePattern& mark = signature.mark;
+  const auto length = static_cast<int64_t>(mark.bytes.size());
+  if (signature.needsTail && pos + 5 >= size_) return false;
+  if (j + length > count || !mark.Matches(block + j)) return false;
+  const auto unless = static_cast<int64_t>(signature.unless.size());
+  if (unless > 0 && j + length + unless <= count &&
+      std::memcmp(block + j + length, signature.unless.data(), signature.unless.size()) == 0)
+    return false;
+  if (signature.step != TSignatureStep::ArjHeader) return true;
+  // An ARJ main header: its length, then the mark again after it.
+  const int64_t at = j + Le16(block + j + 2) + 10;
+  return at < kScanBlock && at + 2 <= count && block[at] == 0x60 && block[at + 1] == 0xEA;
+}
+
+void TArcDetection::TakeMark(const TSignature& signature, int64_t start, int64_t pos,
+                             TArcType& type, uint32_t& position) {
+  switch (signature.step) {
+    case TSignatureStep::NotAtStart:
+      // At the start of a plain file the mark is passed over, and so is the rest of its block.
+      if (start == 0) return;
+      break;
+    case TSignatureStep::LocateDirectory: {
+      type = start > 0 ? atZipExe : atZip;
+      // "Not found" (0, or -1 after a failed forward scan) leaves the scan's position.
+      const int64_t located = owner_.LocateDirectory(stream_);
+      const uint32_t low = static_cast<uint32_t>(located);
+      position = located > 0 && low != 0 ? low : static_cast<uint32_t>(pos);
+      return;
+    }
+    default:
+      break;
+  }
+  // A position before the file start (a mark too close to it) counts as 0.
+  const int64_t at = std::max<int64_t>(pos - signature.back, 0);
+  type = at > 0 ? signature.inside : signature.plain;
+  position = static_cast<uint32_t>(at);
+}
+
 TArcType TArcDetection::ScanForSignatures(int64_t start, uint32_t& position) {
   TArcType type = atNA;
   position = 0;
   if (start >= size_) return type;
   try {
     std::vector<uint8_t> block(static_cast<size_t>(kScanBlock));
-    for (int64_t k = 0; k < 11; ++k) {
+    // Each block is scanned up to its first mark; the scan ends after a block whose mark gave a
+    // position other than 0.
+    for (int64_t k = 0; k < 11 && position == 0; ++k) {
       const int64_t blockStart = start + k * kScanBlock;
       const int64_t m = ReadAt(stream_, blockStart, block.data(), kScanBlock);
       if (m <= 0) break;
-      const uint8_t* p = block.data();
-      // Whether the bytes j..j+count-1 were read.
-      auto within = [m](int64_t j, int64_t count) { return j + count <= m; };
       for (int64_t j = 0; j < m; ++j) {
-        const int64_t pos = blockStart + j;
-        auto exe = [&](int64_t at, TArcType plain, TArcType sfx) {
-          // A position before the file start (a mark too close to it) counts as 0.
-          at = std::max<int64_t>(at, 0);
-          type = at > 0 ? sfx : plain;
-          position = static_cast<uint32_t>(at);
-        };
-        bool matched = true;
-        switch (p[j]) {
-          case 0x2A:
-            if (pos + 5 < size_ && within(j + 1, 4) && std::memcmp(p + j + 1, "*ACE", 4) == 0)
-              exe(pos - 7, atAce, atAceExe);
-            else
-              matched = false;
-            break;
-          case 0x4D:
-            if (pos + 5 < size_ && within(j, 8) && std::memcmp(p + j, "MSCF\0\0\0\0", 8) == 0) {
-              // At the start of a plain file a cabinet signature is not taken.
-              if (start != 0) exe(pos, atCab, atCabExe);
-            } else {
-              matched = false;
-            }
-            break;
-          case 0x2D:
-            if (pos + 5 < size_ && within(j, 5) && p[j + 1] == 0x6C && p[j + 2] == 0x68 &&
-                p[j + 4] == 0x2D)
-              exe(pos - 2, atLha, atLhaExe);
-            else
-              matched = false;
-            break;
-          case 0x42:
-            if (within(j, 4) && Le32(p + j) == 0x07054842 &&
-                !(within(j + 4, 4) && Le32(p + j + 4) == 0x84C3940F))
-              exe(pos, atBh, atBhExe);
-            else
-              matched = false;
-            break;
-          case 0x50:
-            if (within(j, 4) && Le32(p + j) == kLocalSig &&
-                !(within(j + 4, 4) && Le32(p + j + 4) == 0x003D0B74)) {
-              type = start > 0 ? atZipExe : atZip;
-              // "Not found" (0, or -1 after a failed forward scan) leaves the scan's position.
-              const int64_t located = owner_.LocateDirectory(stream_);
-              const uint32_t low = static_cast<uint32_t>(located);
-              position = located > 0 && low != 0 ? low : static_cast<uint32_t>(pos);
-            } else {
-              matched = false;
-            }
-            break;
-          case 0x52:
-            if (within(j, 4) && Le32(p + j) == 0x21726152)
-              exe(pos, atRar, atRarExe);
-            else
-              matched = false;
-            break;
-          case 0x60:
-            if (within(j, 4) && p[j + 1] == 0xEA) {
-              const int64_t h = Le16(p + j + 2);
-              const int64_t at = j + h + 10;
-              if (h + j + 10 < kScanBlock && within(at, 2) && p[at] == 0x60 && p[at + 1] == 0xEA)
-                exe(pos, atArj, atArjExe);
-              else
-                matched = false;
-            } else {
-              matched = false;
-            }
-            break;
-          default:
-            matched = false;
-        }
-        if (matched) break;
+        const int index = kMarkStartingWith[block[static_cast<size_t>(j)]];
+        if (index < 0) continue;
+        const TSignature& signature = kSignatures[static_cast<size_t>(index)];
+        if (!MarkAt(signature, block.data(), j, m, blockStart + j)) continue;
+        TakeMark(signature, start, blockStart + j, type, position);
+        break;
       }
-      if (position != 0) break;
     }
   } catch (...) {
     // The type and position found so far stand.

@@ -27,6 +27,102 @@ bool IsEnd(const uint8_t* p) {
   return CheckSignature(Le32(p), TSignatureKind::End).type == THeaderType::htEnding;
 }
 
+// What the end records tell of where the directory lies.
+struct TEndRecordsFound {
+  int64_t directory = 0;  // the first directory position
+  int64_t retry = 0;      // where it lies when the 22-byte record's size is measured back from it
+  bool form26 = false;    // the end record is the 26-byte form
+};
+
+// Takes the end record whose signature is at i of the n bytes of the window, which begins at
+// windowStart of the file, and the Zip64 records before it.
+TEndRecordsFound TakeEndRecords(TZipDirectoryState& dir, const std::vector<uint8_t>& window,
+                                int64_t n, int64_t i, int64_t windowStart) {
+  dir.FoundHeaders = {THeaderType::htEnding};
+  // Masked records are used as read.
+  dir.Locator.ClearSignature();
+  dir.EndRecord64.ClearSignature();
+  const bool hasLocator = i >= 20 && Le32(window.data() + i - 20) == kZip64LocatorSig;
+  const bool hasZip64 = hasLocator && i >= 76 && Le32(window.data() + i - 76) == kZip64EndRecordSig;
+  if (hasLocator) dir.FoundHeaders.Include(THeaderType::htLocator);
+  if (hasZip64) dir.FoundHeaders.Include(THeaderType::htEnding64);
+  const int64_t endPos = windowStart + i;
+  const uint8_t second = window[static_cast<size_t>(i) + 1];
+  TEndRecordsFound found;
+  found.form26 = second == 0x5B || second == 0x5C;
+
+  // Positions are unsigned in the records; a value beyond the signed range simply cannot be
+  // read.
+  if (found.form26) {
+    // The 22-byte copy is not part of this form; clearing it keeps the previous file's values
+    // from being read as this one's.
+    dir.EndRecord.Clear();
+    CopyRecord(dir.EndRecord26, window, n, i);
+    found.directory = static_cast<int64_t>(dir.EndRecord26.DirectoryOffset());
+  } else {
+    CopyRecord(dir.EndRecord, window, n, i);
+    if (hasLocator) CopyRecord(dir.Locator, window, n, i - 20);
+    if (hasZip64) {
+      CopyRecord(dir.EndRecord64, window, n, i - 76);
+      found.directory =
+          static_cast<int64_t>(dir.Locator.RecordOffset() - dir.EndRecord64.DirectorySize());
+    } else {
+      found.directory = endPos - static_cast<int64_t>(dir.EndRecord.DirectorySize());
+    }
+  }
+  found.retry = endPos - static_cast<int64_t>(dir.EndRecord.DirectorySize());
+  return found;
+}
+
+enum class TCentralSearch { Unreadable, Found, NotFound };
+
+// Reads the first central header where the end records say, or where the retry position says;
+// d is set to where it was read. A header found at the retry position sets the offset
+// correction.
+TCentralSearch FindFirstCentralHeader(TStream32& stream, TZipDirectoryState& dir,
+                                      const TEndRecordsFound& end, int64_t& d) {
+  auto readCentral = [&](int64_t at) {
+    return ReadRecordAt(stream, at, dir.CentralHeader) == TCentralHeader::kSize;
+  };
+  d = end.directory;
+  if (!readCentral(d)) {
+    if (end.form26) return TCentralSearch::Unreadable;
+    d = end.retry;
+    if (!readCentral(d)) return TCentralSearch::Unreadable;
+  }
+  if (IsCentralHeader(dir.CentralHeader)) {
+    dir.OffsetCorrection = 0;
+    return TCentralSearch::Found;
+  }
+  if (end.form26) return TCentralSearch::NotFound;
+  d = end.retry;
+  if (!readCentral(d)) return TCentralSearch::Unreadable;
+  if (IsCentralHeader(dir.CentralHeader)) {
+    dir.OffsetCorrection = static_cast<uint32_t>(d) - dir.EndRecord.DirectoryOffset();
+    return TCentralSearch::Found;
+  }
+  dir.OffsetCorrection = 0;
+  return TCentralSearch::NotFound;
+}
+
+// Without a central header: the first local header in the first four windows of w bytes of the
+// file. Blocks do not overlap, so a signature across two blocks is not seen.
+int64_t ScanForLocalHeader(TStream32& stream, TZipDirectoryState& dir,
+                           std::vector<uint8_t>& window, int64_t w) {
+  for (int64_t k = 0; k < 4; ++k) {
+    const int64_t m = ReadAt(stream, k * w, window.data(), w);
+    if (m == 0) return k == 0 ? 0 : -1;
+    for (int64_t j = 0; j + 4 <= m; ++j) {
+      if (CheckSignature(Le32(window.data() + j), TSignatureKind::Local).type ==
+          THeaderType::htLocal) {
+        dir.FoundHeaders = {THeaderType::htLocal};
+        return k * w + j;
+      }
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
 int64_t TZipCommon::LocateDirectory(TStream32& stream) {
@@ -46,93 +142,22 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   while (i >= 1 && !IsEnd(window.data() + i)) --i;
   if (i < 1) return 0;
 
-  dir_.FoundHeaders = {THeaderType::htEnding};
-  // Masked records are used as read.
-  dir_.Locator.ClearSignature();
-  dir_.EndRecord64.ClearSignature();
-  bool hasLocator = false;
-  bool hasZip64 = false;
-  if (i >= 20 && Le32(window.data() + i - 20) == kZip64LocatorSig) {
-    dir_.FoundHeaders.Include(THeaderType::htLocator);
-    hasLocator = true;
-    if (i >= 76 && Le32(window.data() + i - 76) == kZip64EndRecordSig) {
-      dir_.FoundHeaders.Include(THeaderType::htEnding64);
-      hasZip64 = true;
+  const TEndRecordsFound end = TakeEndRecords(dir_, window, n, i, windowStart);
+  int64_t d = 0;
+  switch (FindFirstCentralHeader(stream, dir_, end, d)) {
+    case TCentralSearch::Unreadable:
+      return 0;
+    case TCentralSearch::Found: {
+      dir_.FoundHeaders.Include(THeaderType::htCentral);
+      const uint32_t localPos = dir_.CentralHeader.LocalHeaderOffset() + dir_.OffsetCorrection;
+      if (ReadLocalHeader(stream, localPos, dir_.LocalHeader))
+        dir_.FoundHeaders.Include(THeaderType::htLocal);
+      return d;
     }
+    case TCentralSearch::NotFound:
+      break;
   }
-  const int64_t endPos = windowStart + i;
-  const uint8_t second = window[static_cast<size_t>(i) + 1];
-  const bool form26 = second == 0x5B || second == 0x5C;
-
-  // First directory position. Positions are unsigned in the records; a value beyond the signed
-  // range simply cannot be read.
-  int64_t d;
-  if (form26) {
-    // The 22-byte copy is not part of this form; clearing it keeps the previous file's values
-    // from being read as this one's.
-    dir_.EndRecord.Clear();
-    CopyRecord(dir_.EndRecord26, window, n, i);
-    d = static_cast<int64_t>(dir_.EndRecord26.DirectoryOffset());
-  } else {
-    CopyRecord(dir_.EndRecord, window, n, i);
-    if (hasLocator) CopyRecord(dir_.Locator, window, n, i - 20);
-    if (hasZip64) {
-      CopyRecord(dir_.EndRecord64, window, n, i - 76);
-      d = static_cast<int64_t>(dir_.Locator.RecordOffset() - dir_.EndRecord64.DirectorySize());
-    } else {
-      d = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
-    }
-  }
-  // Where the directory lies when the 22-byte record's size is measured back from the record.
-  const int64_t retry = endPos - static_cast<int64_t>(dir_.EndRecord.DirectorySize());
-
-  auto readCentral = [&](int64_t at) {
-    return ReadRecordAt(stream, at, dir_.CentralHeader) == TCentralHeader::kSize;
-  };
-  auto isCentral = [&] { return IsCentralHeader(dir_.CentralHeader); };
-
-  if (!readCentral(d)) {
-    if (form26) return 0;
-    d = retry;
-    if (!readCentral(d)) return 0;
-  }
-  bool found = false;
-  if (isCentral()) {
-    dir_.OffsetCorrection = 0;
-    found = true;
-  } else if (!form26) {
-    d = retry;
-    if (!readCentral(d)) return 0;
-    if (isCentral()) {
-      dir_.OffsetCorrection = static_cast<uint32_t>(d) - dir_.EndRecord.DirectoryOffset();
-      found = true;
-    } else {
-      dir_.OffsetCorrection = 0;
-    }
-  }
-
-  if (found) {
-    dir_.FoundHeaders.Include(THeaderType::htCentral);
-    const uint32_t localPos = dir_.CentralHeader.LocalHeaderOffset() + dir_.OffsetCorrection;
-    if (ReadLocalHeader(stream, localPos, dir_.LocalHeader))
-      dir_.FoundHeaders.Include(THeaderType::htLocal);
-    return d;
-  }
-
-  // No central header: the first local header in the first four windows of the file. Blocks do
-  // not overlap, so a signature across two blocks is not seen.
-  for (int64_t k = 0; k < 4; ++k) {
-    const int64_t m = ReadAt(stream, k * w, window.data(), w);
-    if (m == 0) return k == 0 ? 0 : -1;
-    for (int64_t j = 0; j + 4 <= m; ++j) {
-      if (CheckSignature(Le32(window.data() + j), TSignatureKind::Local).type ==
-          THeaderType::htLocal) {
-        dir_.FoundHeaders = {THeaderType::htLocal};
-        return k * w + j;
-      }
-    }
-  }
-  return -1;
+  return ScanForLocalHeader(stream, dir_, window, w);
 }
 
 }  // namespace velmaret

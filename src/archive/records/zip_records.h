@@ -104,27 +104,49 @@ struct TLocalHeader : TRecord<30> {
   uint16_t ExtraLength() const { return U16(28); }
 };
 
-// Central directory header, 46 bytes.
-struct TCentralHeader : TRecord<46> {
-  uint16_t Flags() const { return U16(8); }
-  uint16_t Method() const { return U16(10); }
-  uint32_t DosDateTime() const { return U32(12); }
-  uint32_t Crc32() const { return U32(16); }
-  uint32_t CompressedSize() const { return U32(20); }
-  uint32_t UncompressedSize() const { return U32(24); }
-  uint16_t NameLength() const { return U16(28); }
-  uint16_t ExtraLength() const { return U16(30); }
-  uint16_t CommentLength() const { return U16(32); }
-  uint16_t DiskNumber() const { return U16(34); }
-  uint32_t ExternalAttr() const { return U32(38); }
-  uint32_t LocalHeaderOffset() const { return U32(42); }
+// Bytes of a record read in place, wherever they lie (a directory window, say).
+struct TRecordBytes {
+  const uint8_t* bytes = nullptr;
+  const uint8_t* data() const { return bytes; }
+};
+
+// The fields of a central directory header (46 bytes) over Base's data(): the same accessors
+// for a header kept (TCentralHeader) and one read in place (TCentralHeaderView).
+template <class Base>
+struct TCentralLayout : Base {
+  static constexpr size_t kSize = 46;
+  uint32_t Signature() const { return Le32(this->data()); }
+  uint16_t Flags() const { return Le16(this->data() + 8); }
+  uint16_t Method() const { return Le16(this->data() + 10); }
+  uint32_t DosDateTime() const { return Le32(this->data() + 12); }
+  uint32_t Crc32() const { return Le32(this->data() + 16); }
+  uint32_t CompressedSize() const { return Le32(this->data() + 20); }
+  uint32_t UncompressedSize() const { return Le32(this->data() + 24); }
+  uint16_t NameLength() const { return Le16(this->data() + 28); }
+  uint16_t ExtraLength() const { return Le16(this->data() + 30); }
+  uint16_t CommentLength() const { return Le16(this->data() + 32); }
+  uint16_t DiskNumber() const { return Le16(this->data() + 34); }
+  uint32_t ExternalAttr() const { return Le32(this->data() + 38); }
+  uint32_t LocalHeaderOffset() const { return Le32(this->data() + 42); }
+  // The whole header: the fixed part, the name, the extra field and the comment.
+  int64_t TotalLength() const {
+    return static_cast<int64_t>(kSize) + NameLength() + ExtraLength() + CommentLength();
+  }
+};
+
+// A central directory header kept as the bytes read from the file.
+struct TCentralHeader : TCentralLayout<TRecord<46>> {
   void SetLocalHeaderOffset(uint32_t offset) { PutLe32(bytes.data() + 42, offset); }
 };
+
+// A central directory header read in place from 46 bytes.
+using TCentralHeaderView = TCentralLayout<TRecordBytes>;
 
 inline bool IsLocalHeader(const TLocalHeader& header) {
   return CheckSignature(header.Signature(), TSignatureKind::Local).type == THeaderType::htLocal;
 }
-inline bool IsCentralHeader(const TCentralHeader& header) {
+template <class Base>
+bool IsCentralHeader(const TCentralLayout<Base>& header) {
   return CheckSignature(header.Signature(), TSignatureKind::Central).type == THeaderType::htCentral;
 }
 

@@ -120,16 +120,9 @@ bool TEntrySelection::Matches(std::string_view name, bool withDot, const TMask& 
   return SameText(name, std::string_view(text).substr(0, name.size()));
 }
 
-bool TEntrySelection::Current(const TStrings& fileSpec, const TStrings& excludeSpec) const {
-  if (fileSpec.size() != specs_.size() || excludeSpec.size() != excludes_.size()) return false;
-  for (size_t i = 0; i < fileSpec.size(); ++i)
-    if (fileSpec[i] != specs_[i].text) return false;
-  for (size_t i = 0; i < excludeSpec.size(); ++i)
-    if (excludeSpec[i] != excludes_[i].text) return false;
-  return true;
-}
-
-void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeSpec) {
+void TEntrySelection::Prepare(const TMaskList& fileSpec, const TMaskList& excludeSpec) {
+  specsVersion_ = fileSpec.Version();
+  excludesVersion_ = excludeSpec.Version();
   specs_.resize(fileSpec.size());
   for (size_t i = 0; i < fileSpec.size(); ++i) specs_[i].Prepare(fileSpec[i]);
   excludes_.resize(excludeSpec.size());
@@ -148,75 +141,92 @@ void TEntrySelection::Prepare(const TStrings& fileSpec, const TStrings& excludeS
   }
 }
 
-bool TEntrySelection::RulesOutByLast(const TStrings& fileSpec, bool recurseDirs,
-                                     const TStrings& excludeSpec) {
-  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
-  recheck_ = false;
+bool TEntrySelection::CanRuleOutByLastByte(const TMaskList& fileSpec, bool recurseDirs,
+                                           const TMaskList& excludeSpec) {
+  Follow(fileSpec, excludeSpec);
   return recurseDirs && byLast_;
 }
 
-bool TEntrySelection::RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
-                                   const TStrings& excludeSpec) {
+bool TEntrySelection::RulesOutNamesEndingIn(char last, const TMaskList& fileSpec, bool recurseDirs,
+                                            const TMaskList& excludeSpec) {
   const auto c = static_cast<unsigned char>(last);
-  return RulesOutByLast(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
+  return CanRuleOutByLastByte(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
          ruledOutLast_[c];
 }
 
-bool TEntrySelection::Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,
-                               const TStrings& excludeSpec,
+bool TEntrySelection::Selected(std::string_view name, TMaskList& fileSpec, bool recurseDirs,
+                               const TMaskList& excludeSpec,
                                const std::function<void(const std::string&)>& onExclude) {
   if (name.empty()) return false;
-  if (recheck_ && !Current(fileSpec, excludeSpec)) Prepare(fileSpec, excludeSpec);
-  recheck_ = false;
+  Follow(fileSpec, excludeSpec);
   // The working name carries over from one file spec to the next: the exclusion masks see
   // it as the previous pass left it (file-name part, "." appended).
-  std::string_view working = name;
-  bool workingDot = false;
+  TWorkingName working{name};
   for (size_t i = 0; i < specs_.size(); ++i) {
-    TMask& spec = specs_[i];
+    const TMask& spec = specs_[i];
     if (spec.text.empty()) continue;
     // Without exclusion masks nothing of this pass is seen by the next one, so a spec that can
     // not select the name is passed over at once (one that would change gets its "." below).
     if (excludes_.empty() && recurseDirs && spec.LiteralWithDot() && !spec.MaySelect(name))
       continue;
-    for (const TMask& mask : excludes_) {
-      if (Matches(working, workingDot, mask)) {
-        recheck_ = true;
-        if (onExclude) onExclude(std::string(working) + (workingDot ? "." : ""));
-        return false;
-      }
-    }
-    // Stars alone select every name that has a file-name part to match.
-    if (spec.matchesAll && recurseDirs && !IsNameSeparator(name.back())) return true;
-    if (SameText(spec.text, name)) return true;
-    working = name;
-    workingDot = false;
-    const std::string_view specDir = std::string_view(spec.text).substr(0, spec.folderLength);
-    if (!recurseDirs) {
-      if (!SameFolder(FolderPartOf(name), specDir)) continue;
-    } else if (specDir.empty()) {
-      // A file spec without folder matches the file-name part in any folder.
-      working = FileNamePartOf(working);
-    }
-    if (Matches(working, false, spec)) return true;
-    // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the
-    // file spec keeps its dot in the list. With nothing appended the answer stays the same.
-    bool changed = false;
-    if (!HasDot(working)) changed = workingDot = true;
-    if (!spec.hasDot) {
-      fileSpec[i].push_back('.');
-      spec.Prepare(fileSpec[i]);
-      changed = true;
-    }
-    if (changed && Matches(working, workingDot, spec)) return true;
+    if (Excluded(working, onExclude)) return false;
+    if (SpecSelects(name, i, fileSpec, recurseDirs, working)) return true;
   }
   return false;
+}
+
+bool TEntrySelection::Excluded(const TWorkingName& working,
+                               const std::function<void(const std::string&)>& onExclude) const {
+  for (const TMask& mask : excludes_) {
+    if (!Matches(working.text, working.dot, mask)) continue;
+    if (onExclude) onExclude(std::string(working.text) + (working.dot ? "." : ""));
+    return true;
+  }
+  return false;
+}
+
+bool TEntrySelection::SpecSelects(std::string_view name, size_t i, TMaskList& fileSpec,
+                                  bool recurseDirs, TWorkingName& working) {
+  const TMask& spec = specs_[i];
+  // Stars alone select every name that has a file-name part to match.
+  if (spec.matchesAll && recurseDirs && !IsNameSeparator(name.back())) return true;
+  if (SameText(spec.text, name)) return true;
+  working = TWorkingName{name};
+  const std::string_view specDir = std::string_view(spec.text).substr(0, spec.folderLength);
+  if (!recurseDirs) {
+    if (!SameFolder(FolderPartOf(name), specDir)) return false;
+  } else if (specDir.empty()) {
+    // A file spec without folder matches the file-name part in any folder.
+    working.text = FileNamePartOf(working.text);
+  }
+  if (Matches(working.text, false, spec)) return true;
+  return RetryWithDot(i, fileSpec, working);
+}
+
+bool TEntrySelection::RetryWithDot(size_t i, TMaskList& fileSpec, TWorkingName& working) {
+  // Retry with "." appended to whichever has none, so "*.*" also takes "Makefile"; the file
+  // spec keeps its dot in the list. With nothing appended the answer stays the same.
+  TMask& spec = specs_[i];
+  bool changed = false;
+  if (!HasDot(working.text)) changed = working.dot = true;
+  if (!spec.hasDot) {
+    // The one change made here is prepared at once: the rest stays as learnt.
+    fileSpec.Append(i, '.');
+    spec.Prepare(fileSpec[i]);
+    specsVersion_ = fileSpec.Version();
+    changed = true;
+  }
+  return changed && Matches(working.text, working.dot, spec);
 }
 
 bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDirs,
                      const TStrings& excludeSpec,
                      const std::function<void(const std::string&)>& onExclude) {
-  return TEntrySelection().Selected(name, fileSpec, recurseDirs, excludeSpec, onExclude);
+  TMaskList specs(fileSpec);
+  const bool selected =
+      TEntrySelection().Selected(name, specs, recurseDirs, TMaskList(excludeSpec), onExclude);
+  fileSpec = specs.Masks();
+  return selected;
 }
 
 bool MatchNameToMask(const std::string& name, const std::string& mask) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "archive/component_types.h"
 #include "archive/selection/internal_mask.h"
+#include "archive/selection/mask_list.h"
 
 namespace velmaret {
 
@@ -21,25 +23,23 @@ bool IsEntrySelected(const std::string& name, TStrings& fileSpec, bool recurseDi
 
 // IsEntrySelected for the many names of one directory: what it learns of each file spec and
 // exclusion mask (whether it needs the matcher, its compiled form, its folder part, its ".") is
-// kept while the lists stay as they are, so most names cost a few comparisons. It answers, and
-// changes fileSpec, exactly as IsEntrySelected, as long as the caller says when other code may
-// have changed the lists since the last name.
+// kept while the lists keep their versions, so most names cost a few comparisons. It answers,
+// and changes fileSpec, exactly as IsEntrySelected.
 class TEntrySelection {
  public:
-  bool Selected(std::string_view name, TStrings& fileSpec, bool recurseDirs,
-                const TStrings& excludeSpec,
+  bool Selected(std::string_view name, TMaskList& fileSpec, bool recurseDirs,
+                const TMaskList& excludeSpec,
                 const std::function<void(const std::string&)>& onExclude);
+  // Whether the lists can rule names out by their last byte alone (see RulesOutNamesEndingIn):
+  // only literal file specs with a "." and without folder, matched in every folder and with no
+  // exclusion masks, rule names out so.
+  bool CanRuleOutByLastByte(const TMaskList& fileSpec, bool recurseDirs,
+                            const TMaskList& excludeSpec);
   // True when Selected would answer false, without a change to fileSpec, for every name that
-  // ends with last: the names of a directory can then be passed over by their last byte alone.
-  // Only literal file specs with a "." and without folder, matched in every folder and with no
-  // exclusion masks, rule names out so (the name "" aside, which nothing selects).
-  bool RulesOutLast(char last, const TStrings& fileSpec, bool recurseDirs,
-                    const TStrings& excludeSpec);
-  // Whether the lists rule any name out by its last character (see RulesOutLast).
-  bool RulesOutByLast(const TStrings& fileSpec, bool recurseDirs, const TStrings& excludeSpec);
-  // The lists are compared with what was learnt at the next name (after an event handler ran,
-  // say, which may have set them). Hearing of an exclusion does this by itself.
-  void ListsMayHaveChanged() { recheck_ = true; }
+  // ends with last (the name "" aside, which nothing selects): the names of a directory can then
+  // be passed over by their last byte alone.
+  bool RulesOutNamesEndingIn(char last, const TMaskList& fileSpec, bool recurseDirs,
+                             const TMaskList& excludeSpec);
 
  private:
   struct TMask {
@@ -58,14 +58,34 @@ class TEntrySelection {
     bool MaySelectLast(char last) const;
   };
   static bool Matches(std::string_view name, bool withDot, const TMask& mask);
-  bool Current(const TStrings& fileSpec, const TStrings& excludeSpec) const;
-  void Prepare(const TStrings& fileSpec, const TStrings& excludeSpec);
+  // The name as a file spec's pass tests it, with "." appended when dot is set.
+  struct TWorkingName {
+    std::string_view text;
+    bool dot = false;
+  };
+  // The steps of Selected for one file spec: whether an exclusion mask takes the working name
+  // (onExclude then hears of it), whether file spec i selects the name, and its retry with "."
+  // appended.
+  bool Excluded(const TWorkingName& working,
+                const std::function<void(const std::string&)>& onExclude) const;
+  bool SpecSelects(std::string_view name, size_t i, TMaskList& fileSpec, bool recurseDirs,
+                   TWorkingName& working);
+  bool RetryWithDot(size_t i, TMaskList& fileSpec, TWorkingName& working);
+  // Prepares the lists again when either has changed since they were last prepared.
+  void Follow(const TMaskList& fileSpec, const TMaskList& excludeSpec) {
+    if (fileSpec.Version() != specsVersion_ || excludeSpec.Version() != excludesVersion_)
+      Prepare(fileSpec, excludeSpec);
+  }
+  void Prepare(const TMaskList& fileSpec, const TMaskList& excludeSpec);
 
   std::vector<TMask> specs_;
   std::vector<TMask> excludes_;
-  bool recheck_ = true;
-  // Whether the prepared lists rule names out by their last character (see RulesOutLast), and
-  // which ASCII characters then do.
+  // The versions of the lists as prepared (none at first).
+  static constexpr uint64_t kNotPrepared = UINT64_MAX;
+  uint64_t specsVersion_ = kNotPrepared;
+  uint64_t excludesVersion_ = kNotPrepared;
+  // Whether the prepared lists rule names out by their last character (see
+  // RulesOutNamesEndingIn), and which ASCII characters then do.
   bool byLast_ = false;
   std::array<bool, 128> ruledOutLast_{};
 };

@@ -26,7 +26,10 @@ class TDirectoryWindow {
   }
 
  private:
-  static constexpr int64_t kWindow = 65536;
+  static constexpr int64_t kWindow = kFileBlockSize;
+  // A window's read must not go through a handle stream's read-ahead blocks, which would copy
+  // the directory twice.
+  static_assert(kWindow >= THandleStream32::kReadAhead);
   void Fill(int64_t pos, int64_t count);
 
   TStream32& source_;

@@ -61,21 +61,11 @@ THandleStream32::THandleStream32(int handle) : handle_(handle) {
 THandleStream32::THandleStream32(int handle, int64_t position, int64_t knownSize)
     : handle_(handle), position_(position), knownSize_(knownSize) {}
 
-THandleStream32::~THandleStream32() { handle_ = -1; }
-
-int THandleStream32::Handle() {
-  if (handle_ < 0 && deferred_) OpenDeferred();
-  return handle_;
-}
-
 const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
-  auto holds = [pos](const TReadBlock& block) {
-    return pos >= block.start && pos < block.start + static_cast<int64_t>(block.bytes.size());
-  };
   // Reads mostly go on in the block the last one was served from.
-  if (lastBlock_ < blocks_.size() && holds(blocks_[lastBlock_])) return &blocks_[lastBlock_];
+  if (lastBlock_ < blocks_.size() && blocks_[lastBlock_].Holds(pos)) return &blocks_[lastBlock_];
   for (size_t i = 0; i < blocks_.size(); ++i) {
-    if (!holds(blocks_[i])) continue;
+    if (!blocks_[i].Holds(pos)) continue;
     lastBlock_ = i;
     return &blocks_[i];
   }
@@ -83,33 +73,22 @@ const TReadBlock* THandleStream32::BlockAt(int64_t pos) {
 }
 
 int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
-  if ((handle_ < 0 && !deferred_) || count <= 0) return 0;
+  if (count <= 0 || (handle_ < 0 && !HasFile())) return 0;
   if (knownSize_ >= 0) count = std::min(count, std::max<int64_t>(knownSize_ - position_, 0));
   auto* out = static_cast<uint8_t*>(buffer);
   // A small read within one block, the common case, is one copy.
   if (lastBlock_ < blocks_.size()) {
     const TReadBlock& block = blocks_[lastBlock_];
-    if (position_ >= block.start &&
-        position_ + count <= block.start + static_cast<int64_t>(block.bytes.size())) {
-      std::memcpy(out, block.bytes.data() + (position_ - block.start), static_cast<size_t>(count));
+    if (position_ >= block.start && position_ + count <= block.End()) {
+      std::memcpy(out, block.bytes.get() + (position_ - block.start), static_cast<size_t>(count));
       position_ += count;
       return count;
     }
   }
-  int64_t done = 0;
-  while (done < count) {
-    const TReadBlock* block = BlockAt(position_);
-    if (!block) break;
-    const int64_t n = std::min(
-        count - done, block->start + static_cast<int64_t>(block->bytes.size()) - position_);
-    std::memcpy(out + done, block->bytes.data() + (position_ - block->start),
-                static_cast<size_t>(n));
-    done += n;
-    position_ += n;
-  }
+  const int64_t done = ReadFromBlocks(out, count);
   const int64_t rest = count - done;
   if (rest == 0) return done;
-  if (handle_ < 0) OpenDeferred();
+  if (handle_ < 0) OpenLate();
   if (handle_ < 0) return done;
   // A large read (a directory window's, say) goes straight to the caller's buffer, also when it
   // began in a block.
@@ -118,12 +97,29 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
     position_ += n;
     return done + n;
   }
+  return done + ReadIntoNewBlock(out + done, rest);
+}
+
+int64_t THandleStream32::ReadFromBlocks(uint8_t* out, int64_t count) {
+  int64_t done = 0;
+  while (done < count) {
+    const TReadBlock* block = BlockAt(position_);
+    if (!block) break;
+    const int64_t n = std::min(count - done, block->End() - position_);
+    std::memcpy(out + done, block->bytes.get() + (position_ - block->start),
+                static_cast<size_t>(n));
+    done += n;
+    position_ += n;
+  }
+  return done;
+}
+
+int64_t THandleStream32::ReadIntoNewBlock(uint8_t* out, int64_t count) {
   // A new block: in the place of the one that ends here when reading goes on from it (so reading
   // straight through uses one buffer), else of the oldest when there are enough.
   TReadBlock block;
-  auto reused = std::find_if(blocks_.begin(), blocks_.end(), [this](const TReadBlock& b) {
-    return b.start + static_cast<int64_t>(b.bytes.size()) == position_;
-  });
+  auto reused = std::find_if(blocks_.begin(), blocks_.end(),
+                             [this](const TReadBlock& b) { return b.End() == position_; });
   if (reused == blocks_.end() && blocks_.size() == kMaxBlocks) reused = blocks_.begin();
   if (reused != blocks_.end()) {
     block = std::move(*reused);
@@ -133,14 +129,17 @@ int64_t THandleStream32::ReadFromHandle(void* buffer, int64_t count) {
   // block: a small archive is read whole, with one read.
   int64_t want = kReadAhead;
   if (knownSize_ >= 0 && knownSize_ - position_ <= 2 * kReadAhead) want = knownSize_ - position_;
+  if (block.capacity < want) {
+    block.bytes = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(want));
+    block.capacity = want;
+  }
   block.start = position_;
-  block.bytes.resize(static_cast<size_t>(want));
-  block.bytes.resize(static_cast<size_t>(FileRead(handle_, block.bytes.data(), want, position_)));
-  const int64_t n = std::min(rest, static_cast<int64_t>(block.bytes.size()));
-  std::memcpy(out + done, block.bytes.data(), static_cast<size_t>(n));
+  block.size = FileRead(handle_, block.bytes.get(), want, position_);
+  const int64_t n = std::min(count, block.size);
+  std::memcpy(out, block.bytes.get(), static_cast<size_t>(n));
   position_ += n;
-  if (!block.bytes.empty()) blocks_.push_back(std::move(block));
-  return done + n;
+  if (block.size > 0) blocks_.push_back(std::move(block));
+  return n;
 }
 
 std::vector<TReadBlock> THandleStream32::TakeReadBlocks() { return std::move(blocks_); }
@@ -171,7 +170,7 @@ int64_t THandleStream32::Write(const void* buffer, int64_t count) {
 }
 
 int64_t THandleStream32::Seek(int64_t offset, int origin) {
-  if (handle_ < 0 && !deferred_) return -1;
+  if (handle_ < 0 && !HasFile()) return -1;
   int64_t base = 0;
   if (origin == soFromCurrent) {
     base = position_;
@@ -211,9 +210,8 @@ TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode)
 TFileStream32::TFileStream32(const TOpened& opened)
     : THandleStream32(opened.handle, 0, opened.readOnlyFile ? opened.identity.size : -1),
       openError_(opened.error),
-      identity_(opened.identity) {
-  deferred_ = opened.deferred;
-}
+      identity_(opened.identity),
+      openPutOff_(opened.putOff) {}
 
 bool TFileStream32::StillTheSame(const std::string& fileName, uint32_t mode,
                                  const TFileIdentity& known) {
@@ -226,15 +224,16 @@ TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode, const T
                              std::vector<TReadBlock> blocks)
     : TFileStream32(StillTheSame(fileName, mode, known) ? TOpened{-1, 0, known, true, true}
                                                         : Open(fileName, mode)) {
-  if (deferred_) {
+  if (openPutOff_) {
     fileName_ = fileName;
     mode_ = mode;
   }
-  if (deferred_ || (identity_.regular && identity_ == known)) AdoptReadBlocks(std::move(blocks));
+  if (openPutOff_ || (identity_.regular && identity_ == known)) AdoptReadBlocks(std::move(blocks));
 }
 
-void TFileStream32::OpenDeferred() {
-  deferred_ = false;
+void TFileStream32::OpenLate() {
+  if (!openPutOff_) return;
+  openPutOff_ = false;
   TOpened opened = Open(fileName_, mode_);
   fileName_.clear();
   if (opened.handle < 0) return;

@@ -64,32 +64,20 @@ class TStream32 {
 // seek shows as a short read and never as a read somewhere else.
 int64_t ReadAt(TStream32& stream, int64_t pos, void* buffer, int64_t count);
 
-// An allocator that leaves the elements a vector grows by uninitialised: bytes that a read is
-// about to fill need no clearing first.
-template <class T>
-struct TUninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = TUninitialisedAllocator<U>;
-  };
-  TUninitialisedAllocator() = default;
-  template <class U>
-  TUninitialisedAllocator(const TUninitialisedAllocator<U>&) {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // Bytes of a file that a stream read, from start on.
 struct TReadBlock {
   int64_t start = 0;
-  std::vector<uint8_t, TUninitialisedAllocator<uint8_t>> bytes;
+  int64_t size = 0;                  // how many bytes it holds
+  int64_t capacity = 0;              // how many the buffer has room for
+  std::unique_ptr<uint8_t[]> bytes;  // uninitialised beyond size: a read fills it
+  int64_t End() const { return start + size; }
+  bool Holds(int64_t pos) const { return pos >= start && pos < End(); }
 };
+
+// The reader's block of file bytes, 64 KiB: a handle stream reads ahead in blocks of this size,
+// and the directory window reads the directory in blocks of it, which the handle stream then
+// reads straight into the window.
+constexpr int64_t kFileBlockSize = 65536;
 
 // A stream over a file descriptor. Small reads are served from read-ahead blocks of 64 KiB (the
 // last four read; the rest of a file of known size, when it is at most 128 KiB, as one block), so
@@ -100,19 +88,24 @@ struct TReadBlock {
 class THandleStream32 : public TStream32 {
  public:
   explicit THandleStream32(int handle);
-  ~THandleStream32() override;
   // A copy would share the handle and, for the streams that own theirs, close it twice.
   THandleStream32(const THandleStream32&) = delete;
   THandleStream32& operator=(const THandleStream32&) = delete;
 
   // The file descriptor (-1 when there is none). A file stream whose open was put off opens the
   // file now.
-  int Handle();
+  int Handle() {
+    if (handle_ < 0) OpenLate();
+    return handle_;
+  }
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, int origin) override;
   void SetSize(int64_t size) override;
   int LastWriteError() const override { return lastWriteError_; }
+
+  // Reads of this many bytes or more go straight to the caller's buffer.
+  static constexpr int64_t kReadAhead = kFileBlockSize;
 
   // Hands out the blocks read so far, and takes over those of another stream over the same file
   // unchanged, so that what one stream read the next need not read again.
@@ -124,17 +117,22 @@ class THandleStream32 : public TStream32 {
   // file as it was when opened (-1: the size is asked for whenever it is needed).
   THandleStream32(int handle, int64_t position, int64_t knownSize);
   int64_t ReadFromHandle(void* buffer, int64_t count);
-  // Opens a file whose open was put off (see TFileStream32); handle_ stays -1 when it fails.
-  virtual void OpenDeferred() {}
+  // Whether there is a file to read, with or without a handle yet.
+  virtual bool HasFile() const { return handle_ >= 0; }
+  // Called when the stream needs a handle and has none: a stream whose open was put off opens
+  // its file now (see TFileStream32). handle_ stays -1 when there is none to be had.
+  virtual void OpenLate() {}
   int handle_;
-  bool deferred_ = false;  // handle_ is -1 only because the file has not been opened yet
   int64_t position_ = 0;
   int lastWriteError_ = 0;
 
  private:
-  static constexpr int64_t kReadAhead = 65536;
   static constexpr size_t kMaxBlocks = 4;
   const TReadBlock* BlockAt(int64_t pos);
+  // The parts of ReadFromHandle: the bytes from position_ on that the blocks hold, then a read
+  // of the file into a new block. Both move position_ by what they copy to out.
+  int64_t ReadFromBlocks(uint8_t* out, int64_t count);
+  int64_t ReadIntoNewBlock(uint8_t* out, int64_t count);
   std::vector<TReadBlock> blocks_;  // oldest first
   size_t lastBlock_ = 0;            // the block the last read was served from, when still there
   int64_t knownSize_ = -1;
@@ -156,14 +154,15 @@ class TFileStream32 : public THandleStream32 {
                 std::vector<TReadBlock> blocks);
   ~TFileStream32() override;
   // Whether the file is open or can be read as described above.
-  bool Opened() const { return handle_ >= 0 || deferred_; }
+  bool Opened() const { return HasFile(); }
   // errno of the failed open, 0 when it succeeded.
   int OpenError() const { return openError_; }
   // The opened file's identity (its size -1 when the open failed).
   const TFileIdentity& Identity() const { return identity_; }
 
  protected:
-  void OpenDeferred() override;
+  bool HasFile() const override { return handle_ >= 0 || openPutOff_; }
+  void OpenLate() override;
 
  private:
   struct TOpened {
@@ -171,7 +170,7 @@ class TFileStream32 : public THandleStream32 {
     int error = 0;
     TFileIdentity identity;
     bool readOnlyFile = false;
-    bool deferred = false;  // not opened: still the file read before
+    bool putOff = false;  // not opened: still the file read before
   };
   static TOpened Open(const std::string& fileName, uint32_t mode);
   // Whether the file can be left unopened: read only, and still the file that known describes.
@@ -179,7 +178,8 @@ class TFileStream32 : public THandleStream32 {
   explicit TFileStream32(const TOpened& opened);
   int openError_ = 0;
   TFileIdentity identity_;
-  std::string fileName_;  // kept only while the open is put off
+  bool openPutOff_ = false;  // not opened yet: the blocks serve until a read needs the file
+  std::string fileName_;     // kept only while the open is put off
   uint32_t mode_ = 0;
 };
 

@@ -43,17 +43,20 @@ uint64_t SpanEnd(TStream32& stream, const TLocalHeader& local, uint64_t start, u
                                                             compressed, uncompressed));
 }
 
+// The central header at pos in the directory, when all 46 bytes of one are there.
+bool CentralHeaderAt(TDirectoryWindow& directory, int64_t pos, TCentralHeaderView& header) {
+  int64_t available = 0;
+  header.bytes = directory.View(pos, TCentralHeaderView::kSize, available);
+  return available >= static_cast<int64_t>(TCentralHeaderView::kSize) && IsCentralHeader(header);
+}
+
 // The central headers one after another from pos, counted up to limit.
 int64_t CountCentralHeaders(TDirectoryWindow& directory, int64_t pos, int64_t limit) {
   int64_t count = 0;
-  while (count < limit) {
-    int64_t available = 0;
-    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
-    if (available < static_cast<int64_t>(TCentralHeader::kSize) ||
-        CheckSignature(Le32(bytes), TSignatureKind::Central).type != THeaderType::htCentral)
-      break;
+  TCentralHeaderView header;
+  while (count < limit && CentralHeaderAt(directory, pos, header)) {
     ++count;
-    pos += TCentralHeader::kSize + Le16(bytes + 28) + Le16(bytes + 30) + Le16(bytes + 32);
+    pos += header.TotalLength();
   }
   return count;
 }
@@ -66,23 +69,19 @@ bool TUnZip::NameRuledOut(const uint8_t* bytes, size_t count) {
   if (count == 0) return false;
   const auto last = static_cast<char>(bytes[count - 1]);
   if (static_cast<uint8_t>(last) >= 0x80 || last == '\\' || last == '\0') return false;
-  return selection_.RulesOutLast(last, fileSpec_, recurseDirs_, excludeSpec_) &&
+  return selection_.RulesOutNamesEndingIn(last, fileSpec_, recurseDirs_, excludeSpec_) &&
          !std::memchr(bytes, 0, count);
 }
 
 int64_t TUnZip::PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last) {
   int64_t passed = 0;
-  if (!selection_.RulesOutByLast(fileSpec_, recurseDirs_, excludeSpec_)) return passed;
-  for (;;) {
-    int64_t available = 0;
-    const uint8_t* header = directory.View(pos, TCentralHeader::kSize, available);
-    if (available < static_cast<int64_t>(TCentralHeader::kSize) ||
-        CheckSignature(Le32(header), TSignatureKind::Central).type != THeaderType::htCentral)
-      break;
-    const uint16_t nameLength = Le16(header + 28);
-    const int64_t next =
-        pos + TCentralHeader::kSize + nameLength + Le16(header + 30) + Le16(header + 32);
+  if (!selection_.CanRuleOutByLastByte(fileSpec_, recurseDirs_, excludeSpec_)) return passed;
+  TCentralHeaderView header;
+  while (CentralHeaderAt(directory, pos, header)) {
+    const uint16_t nameLength = header.NameLength();
+    const int64_t next = pos + header.TotalLength();
     // The view of the name may move the window: the header's fields are taken before.
+    int64_t available = 0;
     const uint8_t* name = directory.View(pos + TCentralHeader::kSize, nameLength, available);
     if (available < nameLength || !NameRuledOut(name, nameLength)) break;
     last = pos;
@@ -149,170 +148,192 @@ int64_t TUnZip::DirectoryStart(TDirectoryWindow& directory, int64_t expected) {
   return CountCentralHeaders(directory, other, expected) >= expected ? other : start;
 }
 
-int TUnZip::ReadDirectory(TStream32& stream) {
-  TClockPause pause(clock_);
+// The state of one walk of the central directory.
+struct TUnZip::TDirectoryWalk {
+  explicit TDirectoryWalk(TStream32& source) : stream(source), directory(source) {}
+  TStream32& stream;
   // The directory is read through a window of its own, its records in place; the local-header
   // checks go to the stream itself.
-  TDirectoryWindow directory(stream);
-  const bool multiVolume = IsMultiVolume(arcType_);
-  TCentralHeader& central = dir_.CentralHeader;
-  // The 46 bytes at pos into the central-header buffer, cleared first.
-  auto readCentral = [&](int64_t pos) {
-    int64_t available = 0;
-    const uint8_t* bytes = directory.View(pos, TCentralHeader::kSize, available);
-    if (available >= static_cast<int64_t>(TCentralHeader::kSize)) {
-      std::memcpy(central.data(), bytes, TCentralHeader::kSize);
-    } else {
-      central.Clear();
-      std::memcpy(central.data(), bytes, static_cast<size_t>(available));
-    }
-  };
-
-  // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
-  // leaves the 22-byte copy cleared) has one.
-  int64_t passes = 1;
-  if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding)
-    passes = static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
-
-  const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
-  // How many central headers the end record counts: known for one pass of a 22-byte end record
-  // (with its Zip64 record, when there is one).
-  const bool countKnown =
-      passes == 1 && !multiVolume &&
-      CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type == THeaderType::htEnding;
-  int64_t expected = -1;
-  if (countKnown) {
-    const uint64_t total = dir_.FoundHeaders.Contains(THeaderType::htEnding64)
-                               ? dir_.EndRecord64.TotalEntries()
-                               : dir_.EndRecord.TotalEntries();
-    expected = static_cast<int64_t>(std::min<uint64_t>(total, INT64_MAX));
-  }
+  TDirectoryWindow directory;
+  int64_t expected = -1;        // central headers the end record counts (-1: unknown)
+  int64_t toReserve = 0;        // entries to make room for once kReserveAfter are listed
+  int64_t headerPos = 0;        // where the central header being walked begins
   int64_t walked = 0;           // central headers walked, selected or not
   int64_t lastWalked = -1;      // where the last central header walked begins
   int64_t lastPassedOver = -1;  // where the last one passed over unconverted begins
-  TEntrySpans spans;
-  uint32_t delta = 0;
-  int64_t headerPos = DirectoryStart(directory, expected);
+  uint32_t delta = 0;           // how far the local headers lie beyond their recorded offsets
+  TEntrySpans spans;            // what the entries listed so far take of the archive
+};
+
+void TUnZip::ReadCentralHeader(TDirectoryWalk& walk, int64_t pos) {
+  TCentralHeader& central = dir_.CentralHeader;
+  int64_t available = 0;
+  const uint8_t* bytes = walk.directory.View(pos, TCentralHeader::kSize, available);
+  if (available >= static_cast<int64_t>(TCentralHeader::kSize)) {
+    std::memcpy(central.data(), bytes, TCentralHeader::kSize);
+  } else {
+    central.Clear();
+    std::memcpy(central.data(), bytes, static_cast<size_t>(available));
+  }
+}
+
+void TUnZip::TakeCentralNameAndExtra(TDirectoryWalk& walk, int64_t pos) {
+  const TCentralHeader& central = dir_.CentralHeader;
+  const uint16_t nameLength = central.NameLength();
+  const uint16_t extraLength = central.ExtraLength();
+  int64_t available = 0;
+  const uint8_t* bytes =
+      walk.directory.View(pos + TCentralHeader::kSize, nameLength + extraLength, available);
+  const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
+  const auto extraBytes = static_cast<size_t>(available) - nameBytes;
+  TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
+  TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
+                 TExtraFieldMode::Central);
+}
+
+int64_t TUnZip::DirectoryPasses() const {
+  // One pass per disk of the directory. An archive that ends in the 26-byte form (whose search
+  // leaves the 22-byte copy cleared) has one.
+  if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type != THeaderType::htEnding)
+    return 1;
+  return static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
+}
+
+int64_t TUnZip::ExpectedCentralHeaders(int64_t passes) const {
+  // Known for one pass of a 22-byte end record (with its Zip64 record, when there is one).
+  if (passes != 1 || IsMultiVolume(arcType_) ||
+      CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type != THeaderType::htEnding)
+    return -1;
+  const uint64_t total = dir_.FoundHeaders.Contains(THeaderType::htEnding64)
+                             ? dir_.EndRecord64.TotalEntries()
+                             : dir_.EndRecord.TotalEntries();
+  return static_cast<int64_t>(std::min<uint64_t>(total, INT64_MAX));
+}
+
+int TUnZip::ReadDirectory(TStream32& stream) {
+  TClockPause pause(clock_);
+  TDirectoryWalk walk(stream);
+  const int64_t passes = DirectoryPasses();
+  walk.expected = ExpectedCentralHeaders(passes);
+  walk.headerPos = DirectoryStart(walk.directory, walk.expected);
   // Room for the entries the end record counts, as far as the rest of the file can hold their
   // central headers (a count that lies costs nothing), made once the walk has listed enough of
   // them to show that many are selected: a run that takes one entry of many reserves nothing.
-  int64_t toReserve = 0;
-  if (expected > kReserveAfter) {
+  if (walk.expected > kReserveAfter) {
     const int64_t room = std::min<int64_t>(
-        (std::max<int64_t>(stream.Size() - headerPos, 0)) / TCentralHeader::kSize, kMostReserved);
-    toReserve = std::min(expected, room);
+        std::max<int64_t>(stream.Size() - walk.headerPos, 0) / TCentralHeader::kSize,
+        kMostReserved);
+    walk.toReserve = std::min(walk.expected, room);
   }
-  for (int64_t pass = 0; pass < passes && headerPos >= 0; ++pass) {
-    readCentral(headerPos);
-    int index = 0;
-    while (IsCentralHeader(central)) {
-      if (cancel_) break;
-      // Headers whose names selection rules out by their last byte are passed over straight
-      // from the window; nothing of them is taken (the walk's last header is, below).
-      if (const int64_t passed = PassOverRuledOut(directory, headerPos, lastWalked)) {
-        walked += passed;
-        index += static_cast<int>(passed);
-        lastPassedOver = lastWalked;
-        readCentral(headerPos);
-        continue;
-      }
-      lastWalked = headerPos;
-      // The name and the extra field, as far as the archive has them.
-      const uint16_t nameLength = central.NameLength();
-      const uint16_t extraLength = central.ExtraLength();
-      int64_t available = 0;
-      const uint8_t* bytes =
-          directory.View(headerPos + TCentralHeader::kSize, nameLength + extraLength, available);
-      const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, nameLength));
-      const auto extraBytes = static_cast<size_t>(available) - nameBytes;
-      TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
-      TakeExtraField(bytes + nameBytes, std::min<size_t>(extraBytes, extraLength), extraLength,
-                     TExtraFieldMode::Central);
-
-      if (EntrySelected(dir_.StoredName)) {
-        TEntryRecord record;
-        record.ExternalAttr = central.ExternalAttr();
-        record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);
-        // Offsets recorded in 32 bits are corrected in 32 bits, as the directory records them.
-        uint64_t recorded = Join(dir_.Extra.OffsetHigh, central.LocalHeaderOffset());
-        uint64_t offset = recorded + dir_.OffsetCorrection + delta;
-        if (dir_.Extra.OffsetHigh == 0) offset &= 0xFFFFFFFFu;
-        record.LocalHeaderOffset = offset;
-        record.SizesKnown = true;
-        record.Crc32 = central.Crc32();
-        record.CompressedSize = Join(dir_.Extra.CompressedHigh, central.CompressedSize());
-        record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
-        record.NamePosition = headerPos + TCentralHeader::kSize;
-        record.NameLength = central.NameLength();
-        record.NameFlags = central.Flags();
-
-        bool good = true;
-        if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
-          // Only the volume that was assigned, the last one, can be read: an entry that starts
-          // in another is reported and left out, and the entries of the last volume still come.
-          ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
-          selection_.ListsMayHaveChanged();  // the OnError handler may have set them
-          good = false;
-        } else if (!multiVolume) {
-          good = ReadLocalHeader(stream, static_cast<int64_t>(record.LocalHeaderOffset),
-                                 dir_.LocalHeader);
-          if (!good && index == 0) {
-            delta = FindLocalHeader(stream, record.LocalHeaderOffset);
-            if (delta != 0) {
-              good = true;
-              record.LocalHeaderOffset += delta;
-            }
-          }
-          if (delta != 0) central.SetLocalHeaderOffset(central.LocalHeaderOffset() + delta);
-          // An entry that shares bytes with one listed before it (entries stacked on one local
-          // header, or reaching into one another's data) is left out like a missing header.
-          good = good && spans.Take(record.LocalHeaderOffset,
-                                    SpanEnd(stream, dir_.LocalHeader, record.LocalHeaderOffset,
-                                            record.CompressedSize, record.UncompressedSize));
-          if (!good) {
-            ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
-            selection_.ListsMayHaveChanged();
-          }
-        }
-
-        if (good) {
-          ListEntry(record, &central, central.DosDateTime(), central.Flags(),
-                    record.UncompressedSize);
-          if (headerList_->Count() == kReserveAfter && toReserve > kReserveAfter) {
-            headerList_->Reserve(toReserve, true);
-            spans.Reserve(toReserve);
-          }
-        }
-      }
-      ++walked;
-      if (cancel_) break;
-      headerPos += TCentralHeader::kSize + central.NameLength() + central.ExtraLength() +
-                   central.CommentLength();
-      readCentral(headerPos);
-      ++index;
-    }
+  for (int64_t pass = 0; pass < passes && walk.headerPos >= 0; ++pass) {
+    WalkDirectoryPass(walk);
     // A later pass starts right after the 46 bytes that ended this one.
-    headerPos += TCentralHeader::kSize;
+    walk.headerPos += TCentralHeader::kSize;
     if (cancel_) break;
   }
-  if (lastWalked >= 0 && lastWalked == lastPassedOver) {
-    // The stored name and what the extra field told stand as the walk's last header left them,
-    // as if every header had been taken whole; the header buffer keeps the bytes that ended it.
-    const TCentralHeader ended = central;
-    readCentral(lastWalked);
-    int64_t available = 0;
-    const uint8_t* bytes = directory.View(lastWalked + TCentralHeader::kSize,
-                                          central.NameLength() + central.ExtraLength(), available);
-    const auto nameBytes = static_cast<size_t>(std::min<int64_t>(available, central.NameLength()));
-    TakeEntryName(bytes, nameBytes, central.Flags(), dir_.StoredName);
-    TakeExtraField(
-        bytes + nameBytes,
-        std::min<size_t>(static_cast<size_t>(available) - nameBytes, central.ExtraLength()),
-        central.ExtraLength(), TExtraFieldMode::Central);
-    central = ended;
-  }
-  if (expected > walked && !cancel_) entriesNotFound_ = expected - walked;
+  if (walk.lastWalked >= 0 && walk.lastWalked == walk.lastPassedOver) RestoreLastHeader(walk);
+  if (walk.expected > walk.walked && !cancel_) entriesNotFound_ = walk.expected - walk.walked;
   return headerList_->Count();
+}
+
+void TUnZip::WalkDirectoryPass(TDirectoryWalk& walk) {
+  const TCentralHeader& central = dir_.CentralHeader;
+  ReadCentralHeader(walk, walk.headerPos);
+  int index = 0;  // the header's place in this pass
+  while (IsCentralHeader(central) && !cancel_) {
+    // Headers whose names selection rules out by their last byte are passed over straight from
+    // the window; nothing of them is taken (the walk's last header is, by RestoreLastHeader).
+    if (const int64_t passed = PassOverRuledOut(walk.directory, walk.headerPos, walk.lastWalked)) {
+      walk.walked += passed;
+      index += static_cast<int>(passed);
+      walk.lastPassedOver = walk.lastWalked;
+      ReadCentralHeader(walk, walk.headerPos);
+      continue;
+    }
+    walk.lastWalked = walk.headerPos;
+    TakeCentralNameAndExtra(walk, walk.headerPos);
+    if (EntrySelected(dir_.StoredName)) ListCentralEntry(walk, index);
+    ++walk.walked;
+    if (cancel_) break;
+    walk.headerPos += central.TotalLength();
+    ReadCentralHeader(walk, walk.headerPos);
+    ++index;
+  }
+}
+
+TEntryRecord TUnZip::CentralRecord(const TDirectoryWalk& walk) const {
+  const TCentralHeader& central = dir_.CentralHeader;
+  TEntryRecord record;
+  record.ExternalAttr = central.ExternalAttr();
+  record.DiskNumber = central.DiskNumber() + (arcType_ == TArcType::atZipDS ? 1u : 0u);
+  // Offsets recorded in 32 bits are corrected in 32 bits, as the directory records them.
+  const uint64_t recorded = Join(dir_.Extra.OffsetHigh, central.LocalHeaderOffset());
+  uint64_t offset = recorded + dir_.OffsetCorrection + walk.delta;
+  if (dir_.Extra.OffsetHigh == 0) offset &= 0xFFFFFFFFu;
+  record.LocalHeaderOffset = offset;
+  record.SizesKnown = true;
+  record.Crc32 = central.Crc32();
+  record.CompressedSize = Join(dir_.Extra.CompressedHigh, central.CompressedSize());
+  record.UncompressedSize = Join(dir_.Extra.UncompressedHigh, central.UncompressedSize());
+  record.NamePosition = walk.headerPos + TCentralHeader::kSize;
+  record.NameLength = central.NameLength();
+  record.NameFlags = central.Flags();
+  return record;
+}
+
+bool TUnZip::LocalHeaderFound(TDirectoryWalk& walk, TEntryRecord& record, int index) {
+  TCentralHeader& central = dir_.CentralHeader;
+  bool found = ReadLocalHeader(walk.stream, static_cast<int64_t>(record.LocalHeaderOffset),
+                               dir_.LocalHeader);
+  // Where the first entry of a pass has no local header, the headers may all lie a little
+  // further on: the distance found moves every offset of the pass.
+  if (!found && index == 0) {
+    walk.delta = FindLocalHeader(walk.stream, record.LocalHeaderOffset);
+    if (walk.delta != 0) {
+      found = true;
+      record.LocalHeaderOffset += walk.delta;
+    }
+  }
+  if (walk.delta != 0) central.SetLocalHeaderOffset(central.LocalHeaderOffset() + walk.delta);
+  // An entry that shares bytes with one listed before it (entries stacked on one local header,
+  // or reaching into one another's data) is left out like a missing header.
+  return found && walk.spans.Take(record.LocalHeaderOffset,
+                                  SpanEnd(walk.stream, dir_.LocalHeader, record.LocalHeaderOffset,
+                                          record.CompressedSize, record.UncompressedSize));
+}
+
+bool TUnZip::CentralEntryReadable(TDirectoryWalk& walk, TEntryRecord& record, int index) {
+  const uint32_t lastVolume = static_cast<uint32_t>(dir_.EndRecord.ThisDisk()) + 1;
+  if (arcType_ == TArcType::atZipMV && record.DiskNumber + 1 != lastVolume) {
+    // Only the volume that was assigned, the last one, can be read: an entry that starts in
+    // another is reported and left out, and the entries of the last volume still come.
+    ReportError(dir_.StoredName, "", currentVolumeName_, kNotAccessible);
+    return false;
+  }
+  if (IsMultiVolume(arcType_)) return true;
+  if (LocalHeaderFound(walk, record, index)) return true;
+  ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
+  return false;
+}
+
+void TUnZip::ListCentralEntry(TDirectoryWalk& walk, int index) {
+  const TCentralHeader& central = dir_.CentralHeader;
+  TEntryRecord record = CentralRecord(walk);
+  if (!CentralEntryReadable(walk, record, index)) return;
+  ListEntry(record, &central, central.DosDateTime(), central.Flags(), record.UncompressedSize);
+  if (headerList_->Count() == kReserveAfter && walk.toReserve > kReserveAfter) {
+    headerList_->Reserve(walk.toReserve, true);
+    walk.spans.Reserve(walk.toReserve);
+  }
+}
+
+void TUnZip::RestoreLastHeader(TDirectoryWalk& walk) {
+  // The stored name and what the extra field told stand as the walk's last header left them, as
+  // if every header had been taken whole; the header buffer keeps the bytes that ended the walk.
+  const TCentralHeader ended = dir_.CentralHeader;
+  ReadCentralHeader(walk, walk.lastWalked);
+  TakeCentralNameAndExtra(walk, walk.lastWalked);
+  dir_.CentralHeader = ended;
 }
 
 int TUnZip::ScanLocalHeaders(TStream32& stream) {
@@ -341,9 +362,9 @@ int TUnZip::ScanLocalHeaders(TStream32& stream) {
 
 bool TUnZip::AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next) {
   TLocalHeader& local = dir_.LocalHeader;
-  ReadEntryName(stream, local.NameLength(), entryName_);
-  ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
-  ConvertEntryName(entryName_, local.Flags(), dir_.StoredName);
+  const size_t nameBytes = ReadNameAndExtraField(stream, local.NameLength(), local.ExtraLength(),
+                                                 TExtraFieldMode::Local);
+  TakeEntryName(headerBytes_.data(), nameBytes, local.Flags(), dir_.StoredName);
   TEntryRecord record;
   record.ExternalAttr = 0;
   record.DiskNumber = 1;

@@ -32,15 +32,17 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       // changed since, or in a volume whose offsets were not checked. The entry is named as
       // selection saw it, read again where it was read then.
       dir_.StoredName.clear();
-      if (stream.Seek(record_.NamePosition, soFromBeginning) == record_.NamePosition) {
-        ReadEntryName(stream, record_.NameLength, entryName_);
-        ConvertEntryName(entryName_, record_.NameFlags, dir_.StoredName);
-      }
+      headerBytes_.resize(record_.NameLength);
+      const int64_t got = ReadAt(stream, record_.NamePosition, headerBytes_.data(),
+                                 static_cast<int64_t>(headerBytes_.size()));
+      if (got > 0)
+        TakeEntryName(headerBytes_.data(), static_cast<size_t>(got), record_.NameFlags,
+                      dir_.StoredName);
       ReportError(dir_.StoredName, "", currentVolumeName_, kBadLocalHeaderOffset);
       continue;
     }
-    ReadRawName(stream, local.NameLength(), entryName_);
-    ReadExtraField(stream, local.ExtraLength(), TExtraFieldMode::Local);
+    const size_t nameBytes = ReadNameAndExtraField(stream, local.NameLength(), local.ExtraLength(),
+                                                   TExtraFieldMode::Local);
 
     const TCentralHeader* central = directoryForm ? headerList_->CentralHeader(i) : nullptr;
     if (central) {
@@ -58,7 +60,7 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       entry_.CompressedSize = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
       entry_.UncompressedSize = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
     }
-    TakeEntryName(entryName_.data(), entryName_.size(), local.Flags(), dir_.StoredName);
+    TakeEntryName(headerBytes_.data(), nameBytes, local.Flags(), dir_.StoredName);
     BuildOutputPath(dir_.StoredName);
     ExtractEntry(stream, i, record_.ExternalAttr);
   }
@@ -72,79 +74,97 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
   }
   const bool enciphered = (attributes & faDirectory) == 0 && (entry_.Flags & kEncipheredFlag);
   entryEnciphered_ = enciphered;
-  if (enciphered) {
-    if (entry_.Flags & kStrongEncryptionFlag) {
-      dir_.EncryptionKind = 5;
-      skipEncrypted_ = true;
-    } else if (dir_.EncryptionKind == 0) {
-      dir_.EncryptionKind = 4;
-    }
-    if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
-  }
-
-  TLocalHeader& local = dir_.LocalHeader;
-  uint32_t& crc = counters_.RunningCrc32;
+  if (enciphered) NoteEncipheredEntry(stream);
   try {
-    // A name without a file part is a folder entry whatever its stored attributes; the files of
-    // a JAR are plain files.
-    if (currentFile_.empty() || currentFile_.back() == '/')
-      attributes = faDirectory;
-    else if (arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe)
-      attributes = faArchive;
-
-    if (attributes & faDirectory) {
-      // An output of the caller's own has no folders to make. A folder is refused as a file is
-      // when its name is too long for the platform or its path passes through a link.
-      const bool make = createStoredDirs_ && !entryOutput_;
-      const bool refused =
-          make && (!FitsPathLimits(currentFile_) || PassesThroughLink(currentFile_));
-      if (refused) ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
-      const bool made = !make || (!refused && ForceFolders(currentFile_));
-      crc = made ? local.Crc32() : FailingCrc(local.Crc32());
-    } else if (!OpenOutputFile(currentFile_, stream)) {
-      ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
-      SkipEntry();
-      --extractedCount_;
-      crc = FailingCrc(local.Crc32());
-    } else {
-      try {
-        if (enciphered && skipEncrypted_) {
-          --extractedCount_;
-          SkipEntry();
-          crc = 1;
-        } else {
-          // A local header that defers its CRC to a data descriptor takes the directory's (or
-          // the one the scan found in the descriptor).
-          if (local.Crc32() == 0 && record_.SizesKnown &&
-              (!directoryForm_ || dir_.CentralHeader.CompressedSize() != 0))
-            local.SetCrc32(record_.Crc32);
-          const bool decoded = DecodeEntry(stream);
-          if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
-            crc = 1;  // no authentication check passes
-          else
-            crc ^= 0xFFFFFFFFu;
-          // An entry that decodes to another size than it declares fails its check as a CRC
-          // mismatch would; the bytes decoded stay.
-          if (decoded && entryWritten_ != entry_.UncompressedSize) crc = FailingCrc(local.Crc32());
-        }
-      } catch (...) {
-        CloseOutputFile(currentFile_, attributes, local.DosDateTime());
-        throw;
-      }
-      if (enciphered && skipEncrypted_)
-        currentFile_ = dir_.StoredName;
-      else
-        CloseOutputFile(currentFile_, attributes, local.DosDateTime());
-    }
+    attributes = OutputAttributes(attributes);
+    if (attributes & faDirectory)
+      MakeFolderEntry();
+    else
+      ExtractFileEntry(stream, attributes, enciphered);
   } catch (...) {
     // Absorbed after the end step; the pass goes on with the next entry.
   }
   bool passed = false;
   try {
-    passed = EndEntry(local.Crc32());
+    passed = EndEntry(dir_.LocalHeader.Crc32());
   } catch (...) {
   }
   return passed;
+}
+
+void TUnZip::NoteEncipheredEntry(TStream32& stream) {
+  if (entry_.Flags & kStrongEncryptionFlag) {
+    dir_.EncryptionKind = 5;
+    skipEncrypted_ = true;
+  } else if (dir_.EncryptionKind == 0) {
+    dir_.EncryptionKind = 4;
+  }
+  if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
+}
+
+uint32_t TUnZip::OutputAttributes(uint32_t attributes) const {
+  // A name without a file part is a folder entry whatever its stored attributes; the files of a
+  // JAR are plain files.
+  if (currentFile_.empty() || currentFile_.back() == '/') return faDirectory;
+  if (arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe) return faArchive;
+  return attributes;
+}
+
+void TUnZip::MakeFolderEntry() {
+  // An output of the caller's own has no folders to make. A folder is refused as a file is when
+  // its name is too long for the platform or its path passes through a link.
+  const uint32_t expected = dir_.LocalHeader.Crc32();
+  const bool make = createStoredDirs_ && !entryOutput_;
+  const bool refused = make && (!FitsPathLimits(currentFile_) || PassesThroughLink(currentFile_));
+  if (refused) ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+  const bool made = !make || (!refused && ForceFolders(currentFile_));
+  counters_.RunningCrc32 = made ? expected : FailingCrc(expected);
+}
+
+void TUnZip::ExtractFileEntry(TStream32& stream, uint32_t attributes, bool enciphered) {
+  TLocalHeader& local = dir_.LocalHeader;
+  if (!OpenOutputFile(currentFile_, stream)) {
+    ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+    SkipEntry();
+    --extractedCount_;
+    counters_.RunningCrc32 = FailingCrc(local.Crc32());
+    return;
+  }
+  const bool skipped = enciphered && skipEncrypted_;
+  try {
+    if (skipped) {
+      --extractedCount_;
+      SkipEntry();
+      counters_.RunningCrc32 = 1;
+    } else {
+      DecodeFileEntry(stream, enciphered);
+    }
+  } catch (...) {
+    CloseOutputFile(currentFile_, attributes, local.DosDateTime());
+    throw;
+  }
+  if (skipped)
+    currentFile_ = dir_.StoredName;
+  else
+    CloseOutputFile(currentFile_, attributes, local.DosDateTime());
+}
+
+void TUnZip::DecodeFileEntry(TStream32& stream, bool enciphered) {
+  TLocalHeader& local = dir_.LocalHeader;
+  uint32_t& crc = counters_.RunningCrc32;
+  // A local header that defers its CRC to a data descriptor takes the directory's (or the one
+  // the scan found in the descriptor).
+  if (local.Crc32() == 0 && record_.SizesKnown &&
+      (!directoryForm_ || dir_.CentralHeader.CompressedSize() != 0))
+    local.SetCrc32(record_.Crc32);
+  const bool decoded = DecodeEntry(stream);
+  if (enciphered && dir_.EncryptionKind >= 1 && dir_.EncryptionKind <= 3)
+    crc = 1;  // no authentication check passes
+  else
+    crc ^= 0xFFFFFFFFu;
+  // An entry that decodes to another size than it declares fails its check as a CRC mismatch
+  // would; the bytes decoded stay.
+  if (decoded && entryWritten_ != entry_.UncompressedSize) crc = FailingCrc(local.Crc32());
 }
 
 // --- the start of an entry: the caller's events and the overwrite rules
@@ -154,14 +174,7 @@ bool TUnZip::BeginEntry(bool isDirectory) {
   TClockPause pause(clock_);
   bool extract = true;
   if (OnBegin) {
-    if (OnRenameFile) {
-      std::string newName = currentFile_;
-      OnRenameFile(this, currentFile_, newName);
-      if (!newName.empty()) {
-        ForceFolders(ExtractFilePath(newName));
-        currentFile_ = newName;
-      }
-    }
+    if (OnRenameFile) RenameOutput();
     OnBegin(this, currentFile_, extractedCount_ + 1, extract);
   }
   if (cancel_ || !extract) return false;
@@ -173,37 +186,54 @@ bool TUnZip::BeginEntry(bool isDirectory) {
   }
 
   overwriteMode_ = TOverwriteMode::omOverwrite;
-  if (FileExists(currentFile_)) {
-    if (OnFileExists) {
-      for (;;) {
-        std::string newName;
-        OnFileExists(this, currentFile_, newName, overwriteMode_);
-        if (newName.empty()) newName = currentFile_;
-        ForceFolders(ExtractFilePath(newName));
-        if (overwriteMode_ == TOverwriteMode::omOverwrite) {
-          if (SameTextAscii(newName, currentFile_)) break;
-          currentFile_ = newName;
-        }
-        if (cancel_ || overwriteMode_ == TOverwriteMode::omSkip || !FileExists(currentFile_)) break;
-      }
-      if (!cancel_ && overwriteMode_ != TOverwriteMode::omSkip) {
-        int32_t attr = FileGetAttr(currentFile_);
-        if (attr != -1 && (attr & faReadOnly)) {
-          if (attr & (faSysFile | faDirectory)) {
-            ReportError(currentFile_, "", currentVolumeName_, kErrorWritingFile);
-            return false;
-          }
-          ClearReadOnly(currentFile_);
-        }
-      }
-    } else {
-      ReportError(currentFile_, "OnFileExists", currentVolumeName_, kEventNotAssigned);
-      overwriteMode_ = TOverwriteMode::omSkip;
-    }
-  }
+  if (FileExists(currentFile_) && !ConfirmOverwrite()) return false;
   if (cancel_ || overwriteMode_ != TOverwriteMode::omOverwrite || currentFile_.empty())
     return false;
   ++extractedCount_;
+  return true;
+}
+
+void TUnZip::RenameOutput() {
+  std::string newName = currentFile_;
+  OnRenameFile(this, currentFile_, newName);
+  if (newName.empty()) return;
+  ForceFolders(ExtractFilePath(newName));
+  currentFile_ = newName;
+}
+
+bool TUnZip::ConfirmOverwrite() {
+  if (!OnFileExists) {
+    ReportError(currentFile_, "OnFileExists", currentVolumeName_, kEventNotAssigned);
+    overwriteMode_ = TOverwriteMode::omSkip;
+    return true;
+  }
+  AskFileExists();
+  if (cancel_ || overwriteMode_ == TOverwriteMode::omSkip) return true;
+  return MakeWritable();
+}
+
+void TUnZip::AskFileExists() {
+  for (;;) {
+    std::string newName;
+    OnFileExists(this, currentFile_, newName, overwriteMode_);
+    if (newName.empty()) newName = currentFile_;
+    ForceFolders(ExtractFilePath(newName));
+    if (overwriteMode_ == TOverwriteMode::omOverwrite) {
+      if (SameTextAscii(newName, currentFile_)) break;
+      currentFile_ = newName;
+    }
+    if (cancel_ || overwriteMode_ == TOverwriteMode::omSkip || !FileExists(currentFile_)) break;
+  }
+}
+
+bool TUnZip::MakeWritable() {
+  const int32_t attr = FileGetAttr(currentFile_);
+  if (attr == -1 || !(attr & faReadOnly)) return true;
+  if (attr & (faSysFile | faDirectory)) {
+    ReportError(currentFile_, "", currentVolumeName_, kErrorWritingFile);
+    return false;
+  }
+  ClearReadOnly(currentFile_);
   return true;
 }
 

@@ -88,32 +88,18 @@ void TakeZip64Value(const uint8_t* value, uint8_t* field, uint16_t& high) {
 
 }  // namespace
 
-std::string_view KeptEntryName(const void* bytes, size_t count) {
-  // The name ends at a NUL, as the operating system would read it.
-  const auto* p = static_cast<const char*>(bytes);
-  return std::string_view(p, ScanName(p, count, true).length);
-}
-
-void TUnZip::ReadEntryName(TStream32& stream, uint16_t length, std::string& name) {
-  // The whole name is kept: one cut short would name another file. A name too long for the
-  // platform is refused when its output is made.
-  name.resize(length);
-  const int64_t got = length ? stream.Read(name.data(), static_cast<int64_t>(length)) : 0;
-  name.resize(KeptEntryName(name.data(), got > 0 ? static_cast<size_t>(got) : 0).size());
-}
-
-void TUnZip::ReadRawName(TStream32& stream, uint16_t length, std::string& bytes) {
-  bytes.resize(length);
-  const int64_t got = length ? stream.Read(bytes.data(), static_cast<int64_t>(length)) : 0;
-  bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
-}
-
-void TUnZip::ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode) {
-  extraField_.resize(length);
-  const int64_t got = length ? stream.Read(extraField_.data(), length) : 0;
+size_t TUnZip::ReadNameAndExtraField(TStream32& stream, uint16_t nameLength, uint16_t extraLength,
+                                     TExtraFieldMode mode) {
+  const size_t length = size_t{nameLength} + extraLength;
+  headerBytes_.resize(length);
+  const int64_t got = length ? stream.Read(headerBytes_.data(), static_cast<int64_t>(length)) : 0;
   const size_t count = got > 0 ? static_cast<size_t>(got) : 0;
-  TakeExtraField(extraField_.data(), count, length, mode);
-  Skip(stream, static_cast<int64_t>(length - count));
+  const size_t nameBytes = std::min<size_t>(count, nameLength);
+  const size_t extraBytes = count - nameBytes;
+  TakeExtraField(headerBytes_.data() + nameBytes, extraBytes, extraLength, mode);
+  // The stream goes on after the extra field, also when the archive ends within it.
+  Skip(stream, static_cast<int64_t>(extraLength - extraBytes));
+  return nameBytes;
 }
 
 void TUnZip::TakeExtraField(const uint8_t* field, size_t count, uint16_t length,
@@ -182,14 +168,11 @@ void TUnZip::TakeExtraField(const uint8_t* field, size_t count, uint16_t length,
   }
 }
 
-void TUnZip::ConvertEntryName(std::string_view name, uint16_t flags,
-                              std::string& storedName) const {
-  // The common case, an ASCII name without "\\", costs one scan and one copy.
-  StoreName(name, ScanName(name.data(), name.size(), false), translateOemChar_, flags, storedName);
-}
-
 void TUnZip::TakeEntryName(const void* bytes, size_t count, uint16_t flags,
                            std::string& storedName) const {
+  // The whole name is kept, up to a NUL as the operating system would read it: one cut short
+  // would name another file. A name too long for the platform is refused when its output is
+  // made. The common case, an ASCII name without "\\", costs one scan and one copy.
   const auto* p = static_cast<const char*>(bytes);
   const TNameScan scan = ScanName(p, count, true);
   StoreName(std::string_view(p, scan.length), scan, translateOemChar_, flags, storedName);

@@ -17,8 +17,6 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   if (arcType_ == TArcType::atZipDS) return;
   TUnBaseHeaderObj list;
   headerList_ = &list;
-  // The lists may have been set since the last run; the first name compares them again.
-  selection_.ListsMayHaveChanged();
   checkedFolder_.clear();
   try {
     if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {

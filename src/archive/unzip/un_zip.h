@@ -25,10 +25,6 @@ class TUnBase : public TCustomDClass {
 // Which header an extra field belongs to: it decides which fields a Zip64 block fills.
 enum class TExtraFieldMode { Local, Central };
 
-// The stored name as kept from the count bytes of a header's name: the first 255 at most, up to
-// a NUL.
-std::string_view KeptEntryName(const void* bytes, size_t count);
-
 // The ZIP format: reads the directory (or scans the local headers), selects and extracts entries.
 class TUnZip : public TUnBase {
  public:
@@ -50,26 +46,25 @@ class TUnZip : public TUnBase {
  protected:
   void ProcessArchive(TStream32* stream) override;
 
-  // --- names and extra fields (the stream stands at the name, then at the extra field)
-  // Reads the stored name of length bytes; it ends at its first NUL.
-  void ReadEntryName(TStream32& stream, uint16_t length, std::string& name);
-  // Reads the length bytes of a stored name as they are (fewer when the archive ends), for
-  // TakeEntryName.
-  void ReadRawName(TStream32& stream, uint16_t length, std::string& bytes);
-  // Walks an extra field: Zip64 and 64-bit size blocks fill the header's sizes (and, in the
-  // central header, the local-header offset); encryption blocks are kept in dir_.Extra.
-  void ReadExtraField(TStream32& stream, uint16_t length, TExtraFieldMode mode);
-  // The same walk over a field of length bytes in memory, of which the first count could be
-  // read (a field cut short by the end of the archive).
-  void TakeExtraField(const uint8_t* field, size_t count, uint16_t length, TExtraFieldMode mode);
-  // The stored name as used here: OEM bytes to UTF-8 (unless the name is flagged UTF-8 or
-  // TranslateOemChar is off), every "\" turned into "/".
-  void ConvertEntryName(std::string_view name, uint16_t flags, std::string& storedName) const;
-  // ConvertEntryName of the name that KeptEntryName keeps of count bytes, in one look at them.
+  // --- names and extra fields, parsed from their bytes
+  // The stored name as used here, from the count bytes of a header's name: the whole name up to
+  // its first NUL; OEM bytes to UTF-8 (unless the name is flagged UTF-8 or TranslateOemChar is
+  // off); every "\" turned into "/".
   void TakeEntryName(const void* bytes, size_t count, uint16_t flags,
                      std::string& storedName) const;
+  // Walks an extra field of length bytes, of which the first count could be read (a field cut
+  // short by the end of the archive): Zip64 and 64-bit size blocks fill the header's sizes (and,
+  // in the central header, the local-header offset); encryption blocks are kept in dir_.Extra.
+  void TakeExtraField(const uint8_t* field, size_t count, uint16_t length, TExtraFieldMode mode);
+  // Reads a local header's name and extra field from the stream, which stands at the name, into
+  // headerBytes_ and walks the extra field; the stream is left after it. Returns how many bytes
+  // of the name were read (they begin headerBytes_).
+  size_t ReadNameAndExtraField(TStream32& stream, uint16_t nameLength, uint16_t extraLength,
+                               TExtraFieldMode mode);
 
   // --- listing the entries
+  // The central-directory walk: every header in order, one pass per disk of the directory;
+  // lists the selected entries whose local headers are where the directory says.
   int ReadDirectory(TStream32& stream);
   // Where the walk starts: StartOffset, or the end record's directory offset plus the offset
   // correction when the directory at StartOffset holds fewer central headers than the end
@@ -79,7 +74,7 @@ class TUnZip : public TUnBase {
   // directory); OnExcludeFile hears of exclusions.
   bool EntrySelected(const std::string& name);
   // True when the stored name made of these raw bytes of a central header cannot be selected,
-  // as its last byte alone tells (see TEntrySelection::RulesOutLast).
+  // as its last byte alone tells (see TEntrySelection::RulesOutNamesEndingIn).
   bool NameRuledOut(const uint8_t* bytes, size_t count);
   // Passes over the central headers from pos on whose whole names NameRuledOut, as the walk
   // would pass over them (nothing of them is taken): pos ends at the first header that is not
@@ -100,6 +95,26 @@ class TUnZip : public TUnBase {
   // index, the entry's place in the header list, is named by the interface; nothing here uses it.
   bool ExtractEntry(TStream32& stream, int index, uint32_t attributes);
   bool BeginEntry(bool isDirectory);
+  // --- the steps of ExtractEntry
+  // Notes the kind of encryption of an enciphered entry and runs the password step.
+  void NoteEncipheredEntry(TStream32& stream);
+  // The attributes the output gets: a folder's for a name without a file part, a plain file's
+  // for the files of a JAR.
+  uint32_t OutputAttributes(uint32_t attributes) const;
+  // A folder entry: the folder is made (unless refused), and the check passes when it is.
+  void MakeFolderEntry();
+  // A file entry: the output file is opened, the entry decoded into it (or skipped) and closed.
+  void ExtractFileEntry(TStream32& stream, uint32_t attributes, bool enciphered);
+  void DecodeFileEntry(TStream32& stream, bool enciphered);
+  // --- the steps of BeginEntry
+  // OnRenameFile names the output file.
+  void RenameOutput();
+  // The output file exists: OnFileExists decides (a new name, or the overwrite mode); false when
+  // the file must not be written.
+  bool ConfirmOverwrite();
+  void AskFileExists();
+  // A read-only output file is made writable; false (reported) when it cannot be.
+  bool MakeWritable();
   bool OpenOutputFile(const std::string& path, TStream32& archive);
   void CloseOutputFile(const std::string& path, uint32_t attributes, uint32_t dosDateTime);
   // Decodes the entry with its method's decoder; false when the method has none.
@@ -117,8 +132,7 @@ class TUnZip : public TUnBase {
   bool directoryForm_ = true;
   std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
-  std::string entryName_;                    // scratch for names read
-  std::vector<uint8_t> extraField_;          // scratch for extra fields read
+  std::vector<uint8_t> headerBytes_;         // scratch for the names and extra fields read
   std::string checkedFolder_;                // the last output folder found free of links
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
@@ -127,6 +141,24 @@ class TUnZip : public TUnBase {
   int64_t entriesNotFound_ = 0;
 
  private:
+  struct TDirectoryWalk;
+  // The steps of ReadDirectory.
+  int64_t DirectoryPasses() const;
+  int64_t ExpectedCentralHeaders(int64_t passes) const;
+  void WalkDirectoryPass(TDirectoryWalk& walk);
+  // The 46 bytes at pos into dir_.CentralHeader (cleared first when fewer are there).
+  void ReadCentralHeader(TDirectoryWalk& walk, int64_t pos);
+  // The stored name and extra field of the header in dir_.CentralHeader, which begins at pos.
+  void TakeCentralNameAndExtra(TDirectoryWalk& walk, int64_t pos);
+  // Lists the selected entry of the header being walked, unless it cannot be read.
+  void ListCentralEntry(TDirectoryWalk& walk, int index);
+  TEntryRecord CentralRecord(const TDirectoryWalk& walk) const;
+  bool CentralEntryReadable(TDirectoryWalk& walk, TEntryRecord& record, int index);
+  bool LocalHeaderFound(TDirectoryWalk& walk, TEntryRecord& record, int index);
+  // After a walk that ended passing over headers: the stored name and extra-field state of the
+  // last header walked, as if it had been taken.
+  void RestoreLastHeader(TDirectoryWalk& walk);
+
   bool AddScannedEntry(TStream32& stream, int64_t pos, int64_t& next);
 };
 

@@ -85,29 +85,34 @@ TEST(SelectionListTest, RetryKeepsTheAppendedDotInTheList) {
 }
 
 // One selection over the names of a directory keeps what it learnt of the lists, the "." a retry
-// appended included, until it is told that the lists may have changed.
+// appended included, until a list changes: every change of a list, by whatever code, is seen at
+// the next name without the selection being told.
 TEST(SelectionListTest, PreparedSelectionFollowsTheListsItIsGiven) {
   TEntrySelection selection;
-  TStrings specs = {"README", "*.class"};
-  const TStrings none;
+  TMaskList specs = {"README", "*.class"};
+  const TMaskList none;
   EXPECT_FALSE(selection.Selected("doc/README.txt", specs, true, none, nullptr));
   EXPECT_EQ(specs, (TStrings{"README.", "*.class"}));
   EXPECT_TRUE(selection.Selected("README", specs, true, none, nullptr));
   EXPECT_TRUE(selection.Selected("a/B.CLASS", specs, true, none, nullptr));
   specs = {"*.txt"};
-  selection.ListsMayHaveChanged();
   EXPECT_FALSE(selection.Selected("a/B.CLASS", specs, true, none, nullptr));
   EXPECT_TRUE(selection.Selected("doc/README.txt", specs, true, none, nullptr));
+  specs.clear();
+  specs.push_back("*.CLASS");
+  EXPECT_TRUE(selection.Selected("a/B.CLASS", specs, true, none, nullptr));
+  // Another list object is followed as well.
+  TMaskList other = {"*.txt"};
+  EXPECT_FALSE(selection.Selected("a/B.CLASS", other, true, none, nullptr));
   // An exclusion's handler may change the lists: the next name sees them as it left them.
-  const TStrings excludes = {"*README.txt"};
-  selection.ListsMayHaveChanged();
-  EXPECT_FALSE(selection.Selected("doc/README.txt", specs, true, excludes,
-                                  [&](const std::string&) { specs = {"*.class"}; }));
-  EXPECT_TRUE(selection.Selected("a/B.CLASS", specs, true, excludes, nullptr));
+  const TMaskList excludes = {"*README.txt"};
+  EXPECT_FALSE(selection.Selected("doc/README.txt", other, true, excludes,
+                                  [&](const std::string&) { other = {"*.class"}; }));
+  EXPECT_TRUE(selection.Selected("a/B.CLASS", other, true, excludes, nullptr));
 }
 
-// A name that RulesOutLast passes over by its last character is one that Selected refuses, with
-// the lists left as they were; tried for every name of up to five characters of a small
+// A name that RulesOutNamesEndingIn passes over by its last character is one that Selected refuses,
+// with the lists left as they were; tried for every name of up to five characters of a small
 // alphabet (and a few longer ones) against lists that do and do not allow the shortcut.
 TEST(SelectionListTest, NamesRuledOutByTheirLastCharacterAreNeverSelected) {
   const std::vector<TStrings> lists = {{"MANIFEST.MF"}, {"a."},    {"."}, {"x.A", "", "b.f"}, {},
@@ -120,15 +125,15 @@ TEST(SelectionListTest, NamesRuledOutByTheirLastCharacterAreNeverSelected) {
     begin = end;
   }
   names.insert(names.end(), {"META-INF/MANIFEST.MF", "meta-inf/manifest.mf", "a/b/c.F"});
-  const TStrings none;
+  const TMaskList none;
   int ruledOut = 0;
   for (const TStrings& list : lists) {
     for (bool recurse : {true, false}) {
       TEntrySelection selection;
       for (const std::string& name : names) {
         if (name.empty()) continue;
-        TStrings specs = list;
-        if (!selection.RulesOutLast(name.back(), specs, recurse, none)) continue;
+        TMaskList specs = list;
+        if (!selection.RulesOutNamesEndingIn(name.back(), specs, recurse, none)) continue;
         ++ruledOut;
         ASSERT_FALSE(selection.Selected(name, specs, recurse, none, nullptr)) << name;
         ASSERT_EQ(specs, list) << name;
@@ -138,10 +143,10 @@ TEST(SelectionListTest, NamesRuledOutByTheirLastCharacterAreNeverSelected) {
   EXPECT_GT(ruledOut, 0);
   // Exclusion masks keep every name in.
   TEntrySelection selection;
-  TStrings specs = {"MANIFEST.MF"};
-  EXPECT_FALSE(selection.RulesOutLast('x', specs, true, {"*.y"}));
-  selection.ListsMayHaveChanged();
-  EXPECT_TRUE(selection.RulesOutLast('x', specs, true, none));
+  const TMaskList specs = {"MANIFEST.MF"};
+  EXPECT_FALSE(selection.RulesOutNamesEndingIn('x', specs, true, {"*.y"}));
+  EXPECT_TRUE(selection.RulesOutNamesEndingIn('x', specs, true, none));
+  EXPECT_FALSE(selection.CanRuleOutByLastByte(specs, false, none));
 }
 
 TEST(SelectionListTest, OnExcludeFileReceivesTheNameAsTested) {

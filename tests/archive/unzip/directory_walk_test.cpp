@@ -155,6 +155,21 @@ TEST(DirectoryWalkTest, ScanSkipsASpanningMarkerAndAsksOnCorruptZipHeader) {
   }
 }
 
+// A handler that changes the lists in the middle of the walk (here OnError, after the first
+// entry's missing local header) changes what the rest of the walk selects.
+TEST(DirectoryWalkTest, ListsChangedByAnEventHandlerHoldForTheRestOfTheWalk) {
+  Extraction x;
+  auto onError = x.unZip.OnError;
+  x.unZip.OnError = [&](TZipCommon* sender, const std::string& file, const std::string& message,
+                        const std::string& volume, int32_t code) {
+    onError(sender, file, message, volume, code);
+    sender->FileSpec() = {"THIRD.TXT"};
+  };
+  EXPECT_EQ(x.Run(ThreeEntries(Bytes(40000, 'P')), {"*"}), 0);
+  ASSERT_EQ(x.Codes(), std::vector<int32_t>(2, kBadLocalHeaderOffset));
+  EXPECT_EQ(x.reports[1].fileName, "third.txt");
+}
+
 TEST(DirectoryWalkTest, ReadsTheDirectoryInLargeBlocks) {
   ZipBuilder builder;
   for (int i = 0; i < 3000; ++i) builder.Add("folder/entry" + std::to_string(i) + ".class", "c");

@@ -12,9 +12,7 @@ using test::OpenUnZip;
 
 // Output path of a raw stored name: converted as the walk does, then built below ExtractDir.
 std::string OutputPathOf(OpenUnZip& unZip, const std::string& raw) {
-  std::string stored;
-  unZip.ConvertEntryName(raw, 0, stored);
-  unZip.BuildOutputPath(stored);
+  unZip.BuildOutputPath(unZip.StoredName(raw));
   return unZip.CurrentFile();
 }
 
@@ -118,36 +116,37 @@ TEST(OutputPathTest, TidyNamesAreTakenAsTheyStandAndOthersPartByPart) {
 
 TEST(EntryNameTest, KeepsTheWholeNameUpToANul) {
   OpenUnZip unZip(nullptr);
-  std::string name;
   {
     TMemoryStream32 stream(test::ToBytes(std::string(300, 'n') + "NEXT"));
-    unZip.ReadEntryName(stream, 300, name);
-    EXPECT_EQ(name, std::string(300, 'n'));
+    EXPECT_EQ(unZip.ReadNameAndExtraField(stream, 300, 0, TExtraFieldMode::Local), 300u);
     EXPECT_EQ(stream.Position(), 300);
+    EXPECT_EQ(unZip.StoredName(std::string(300, 'n')), std::string(300, 'n'));
   }
   {
-    std::string stored("ok\0/../../../etc/passwd", 23);
-    TMemoryStream32 stream(test::ToBytes(stored));
-    unZip.ReadEntryName(stream, static_cast<uint16_t>(stored.size()), name);
-    EXPECT_EQ(name, "ok");
-    EXPECT_EQ(stream.Position(), 23);
+    const std::string stored("ok\0/../../../etc/passwd", 23);
+    TMemoryStream32 stream(test::ToBytes(stored + "EXTRA"));
+    EXPECT_EQ(unZip.ReadNameAndExtraField(stream, 23, 5, TExtraFieldMode::Local), 23u);
+    EXPECT_EQ(stream.Position(), 28);
+    EXPECT_EQ(unZip.StoredName(stored), "ok");
+  }
+  {
+    // The archive ends within the name: what is there, and the stream after the extra field.
+    TMemoryStream32 stream(test::ToBytes("abc"));
+    EXPECT_EQ(unZip.ReadNameAndExtraField(stream, 10, 4, TExtraFieldMode::Local), 3u);
+    EXPECT_EQ(stream.Position(), 7);
   }
 }
 
 TEST(EntryNameTest, ConvertsOemNamesUnlessFlaggedUtf8) {
   OpenUnZip unZip(nullptr);
-  std::string stored;
-  unZip.ConvertEntryName("a\\b/c", 0, stored);
-  EXPECT_EQ(stored, "a/b/c");
+  EXPECT_EQ(unZip.StoredName("a\\b/c"), "a/b/c");
   const std::string utf8 = "\xC3\xA9t\xC3\xA9.txt";  // "été.txt"
-  unZip.ConvertEntryName(utf8, 0x0800, stored);
-  EXPECT_EQ(stored, utf8);
-  unZip.ConvertEntryName("\x82t\x82.txt", 0, stored);  // CP437 or CP866: not kept as it is
-  EXPECT_EQ(stored, OemToUtf8("\x82t\x82.txt"));
-  EXPECT_NE(stored, "\x82t\x82.txt");
+  EXPECT_EQ(unZip.StoredName(utf8, 0x0800), utf8);
+  // CP437 or CP866: not kept as it is.
+  EXPECT_EQ(unZip.StoredName("\x82t\x82.txt"), OemToUtf8("\x82t\x82.txt"));
+  EXPECT_NE(unZip.StoredName("\x82t\x82.txt"), "\x82t\x82.txt");
   unZip.SetTranslateOemChar(false);
-  unZip.ConvertEntryName("\x82t\x82\\x", 0, stored);
-  EXPECT_EQ(stored, "\x82t\x82/x");
+  EXPECT_EQ(unZip.StoredName("\x82t\x82\\x"), "\x82t\x82/x");
 }
 
 Bytes Block(uint16_t id, const Bytes& data) {
@@ -175,7 +174,8 @@ TEST(ExtraFieldTest, Zip64BlockFillsTheFieldsThatHoldAllOnes) {
   Bytes zip64 = Block(0x0001, Le64Bytes({0x0000123456789ABCull, 0xFFFF000100000002ull}));
   field.insert(field.end(), zip64.begin(), zip64.end());
   TMemoryStream32 stream(field);
-  unZip.ReadExtraField(stream, static_cast<uint16_t>(field.size()), TExtraFieldMode::Central);
+  unZip.ReadNameAndExtraField(stream, 0, static_cast<uint16_t>(field.size()),
+                              TExtraFieldMode::Central);
   const TExtraFieldInfo& extra = unZip.Dir().Extra;
   EXPECT_EQ(central.CompressedSize(), 0x56789ABCu);
   EXPECT_EQ(extra.CompressedHigh, 0x1234);
@@ -195,7 +195,8 @@ TEST(ExtraFieldTest, LocalZip64BlockGivesBothSizesInOrder) {
   PutLe32(local.data() + 22, 0xFFFFFFFF);
   Bytes field = Block(0x0001, Le64Bytes({0x200000005ull, 0x300000006ull}));
   TMemoryStream32 stream(field);
-  unZip.ReadExtraField(stream, static_cast<uint16_t>(field.size()), TExtraFieldMode::Local);
+  unZip.ReadNameAndExtraField(stream, 0, static_cast<uint16_t>(field.size()),
+                              TExtraFieldMode::Local);
   EXPECT_EQ(local.UncompressedSize(), 5u);
   EXPECT_EQ(unZip.Dir().Extra.UncompressedHigh, 2);
   EXPECT_EQ(local.CompressedSize(), 6u);
@@ -210,7 +211,8 @@ TEST(ExtraFieldTest, SizeBlockAesBlockAndAnOversizedBlock) {
   Bytes bad = {0x34, 0x12, 0xFF, 0x00, 9};  // claims 255 bytes, 1 left
   field.insert(field.end(), bad.begin(), bad.end());
   TMemoryStream32 stream(field);
-  unZip.ReadExtraField(stream, static_cast<uint16_t>(field.size()), TExtraFieldMode::Central);
+  unZip.ReadNameAndExtraField(stream, 0, static_cast<uint16_t>(field.size()),
+                              TExtraFieldMode::Central);
   const TExtraFieldInfo& extra = unZip.Dir().Extra;
   EXPECT_EQ(extra.CompressedHigh, 1);
   EXPECT_EQ(extra.UncompressedHigh, 2);
@@ -223,7 +225,7 @@ TEST(ExtraFieldTest, SizeBlockAesBlockAndAnOversizedBlock) {
 
   // A field cut short by the end of the archive: the block data that is missing reads as zeros.
   TMemoryStream32 cut(Bytes(aes.begin(), aes.begin() + 7));
-  unZip.ReadExtraField(cut, static_cast<uint16_t>(aes.size()), TExtraFieldMode::Central);
+  unZip.ReadNameAndExtraField(cut, 0, static_cast<uint16_t>(aes.size()), TExtraFieldMode::Central);
   EXPECT_TRUE(unZip.Dir().Extra.HasAes());
   EXPECT_EQ(unZip.Dir().Extra.Aes[6], 'A');
   EXPECT_EQ(unZip.Dir().Extra.AesStrength(), 0);
@@ -232,7 +234,7 @@ TEST(ExtraFieldTest, SizeBlockAesBlockAndAnOversizedBlock) {
 
   // The next walk starts from nothing.
   TMemoryStream32 empty;
-  unZip.ReadExtraField(empty, 0, TExtraFieldMode::Local);
+  unZip.ReadNameAndExtraField(empty, 0, 0, TExtraFieldMode::Local);
   EXPECT_FALSE(unZip.Dir().Extra.HasAes());
   EXPECT_EQ(unZip.Dir().Extra.CompressedHigh, 0);
 }

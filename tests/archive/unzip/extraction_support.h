@@ -23,11 +23,15 @@ class OpenUnZip : public TUnJar {
  public:
   using TUnJar::TUnJar;
   using TUnZip::BuildOutputPath;
-  using TUnZip::ConvertEntryName;
   using TUnZip::ProcessArchive;
-  using TUnZip::ReadEntryName;
-  using TUnZip::ReadExtraField;
+  using TUnZip::ReadNameAndExtraField;
   TZipDirectoryState& Dir() { return dir_; }
+  // The stored name that the bytes of a header's name give.
+  std::string StoredName(std::string_view raw, uint16_t flags = 0) const {
+    std::string stored;
+    TakeEntryName(raw.data(), raw.size(), flags, stored);
+    return stored;
+  }
   void SetDetected(TArcType type) { arcType_ = type; }
 };
 

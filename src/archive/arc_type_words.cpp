@@ -1,11 +1,11 @@
-#include "cli/arc_type_words.h"
+#include "archive/arc_type_words.h"
 
-namespace velmaret::cli {
+namespace velmaret {
 
 namespace {
 
 constexpr const char* kWords[kArcTypeCount] = {
-    "no archive",
+    "unrecognised file",
     "unsupported archive",
     "unreadable file",
     "unknown archive",
@@ -59,4 +59,4 @@ std::string HeaderWords(THeaderTypeState headers) {
   return text;
 }
 
-}  // namespace velmaret::cli
+}  // namespace velmaret

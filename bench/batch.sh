@@ -40,16 +40,9 @@ work=$(mktemp -d "$place/velmaret-batch-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 jars=$work/jars
 echo "copying $count JARs into $jars ..."
-made=0
-for ((set = 0; made < count; set++)); do
-  folder=$jars/$(printf 'set%04d' "$set")
-  mkdir -p "$folder"
-  for jar in "${suites[@]}"; do
-    ((made < count)) || break
-    cp "$jar" "$folder/"
-    made=$((made + 1))
-  done
-done
+# shellcheck source=bench/copy_suites.sh
+source "$root/bench/copy_suites.sh"
+copy_suites "$jars" "$count" "${suites[@]}"
 
 # One run, the descriptors of the run before removed first (not timed): "microseconds kilobytes".
 timed() {

@@ -24,7 +24,7 @@ _velmaret_cli() {
   local command=${COMP_WORDS[1]}
   local options=""
   case $command in
-    jad) options="-k --keep-going -j --jobs -q --quiet -h --help --" ;;
+    jad) options="-k --keep-going -j --jobs -q --quiet -o --output --fresh --set --unset --url-base --strict -h --help --" ;;
     extract) options="-d -p --to-stdout -o --overwrite -n --no-overwrite --dirs --skip --date --no-attr $shown" ;;
     test) options="-a --archives $shown" ;;
     list) options="-a --archives --tsv $shown" ;;

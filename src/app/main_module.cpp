@@ -25,9 +25,11 @@
 #include "app_shell.h"
 #include "descriptor/error_box.h"
 #include "descriptor/jad_check.h"
+#include "jad_notices.h"
 #include "descriptor/jar_collection.h"
 #include "descriptor/suite_files.h"
 #include "descriptor_paths.h"
+#include "platform/paths.h"
 #include "platform/exception.h"
 #include "platform/file_system.h"
 #include "platform/ui_hooks.h"
@@ -56,16 +58,6 @@ class TToolBarStyle : public QProxyStyle {
 constexpr int kTallyMs = 5000;
 // The failures one box names in its text; the rest are in its details.
 constexpr size_t kFailuresShown = 20;
-
-// True when an installer would refuse the suite of a written descriptor: the check finds errors
-// in it, or cannot read it.
-bool WillNotInstall(const std::string& descriptor, TUnJar& checker) {
-  try {
-    return CheckSuite(descriptor, checker).errors > 0;
-  } catch (...) {
-    return true;
-  }
-}
 
 // The box at the end of create all past failures: each JAR that failed, with its cause.
 void ShowFailures(QWidget* parent, const std::vector<std::string>& failures, int written) {
@@ -342,22 +334,36 @@ void TForm1::ToolButton2Click() {
   RunCommand(
       [this] {
         TCreateTally tally;
-        TUnJar checker(nullptr);
         TTallyShown shown(*this, tally);
         const int n = Count();
         for (int i = 0; i < n; ++i) {
-          CreateCounted(0, tally, checker);
+          CreateCounted(0, tally);
           PumpMessages();
         }
       },
       TCommandLock::AllCommands);
+  ShowJadNotices();
+}
+
+void TForm1::DescriptorWritten(const std::string& descriptorPath, const TJadOutcome& outcome) {
+  lastWillNotInstall_ = outcome.check && outcome.check->errors > 0;
+  jadNotices_ += JadNotice(descriptorPath, outcome);
+}
+
+void TForm1::ShowJadNotices() {
+  if (jadNotices_.empty()) return;
+  std::string text = std::move(jadNotices_);
+  jadNotices_.clear();
+  text.pop_back();  // the last line's end
+  QMessageBox box(QMessageBox::Warning, kApplicationTitle, FromBytes(text), QMessageBox::Ok, this);
+  box.exec();
+  TakeBackFocus();
 }
 
 void TForm1::N11Click() {
   RunCommand(
       [this] {
         TCreateTally tally;
-        TUnJar checker(nullptr);
         std::vector<std::string> failures;
         // The reader's message boxes of a JAR join its cause, so that one box tells all.
         std::string shown;
@@ -372,11 +378,16 @@ void TForm1::N11Click() {
           shown.clear();
           std::string cause;
           try {
-            CreateCounted(at, tally, checker);
-          } catch (const Exception& e) {
-            cause = ErrorBoxText(e.Message());
+            CreateCounted(at, tally);
           } catch (const std::exception& e) {
-            cause = ErrorBoxText(e.what());
+            // The box's two lines (the message, then the file and its cause) on one line.
+            cause = ErrorBoxMessage(e);
+            if (size_t end = cause.find('\n'); end != std::string::npos) {
+              std::string second = cause.substr(end + 1);
+              const std::string named = ExtractFileName(jar) + ": ";
+              if (second.starts_with(named)) second.erase(0, named.size());
+              cause = cause.substr(0, end) + " (" + second + ")";
+            }
           }
           if (!cause.empty()) {
             if (!shown.empty() && shown != cause) cause += " (" + shown + ")";
@@ -389,14 +400,15 @@ void TForm1::N11Click() {
         if (!failures.empty()) ShowFailures(this, failures, tally.written);
       },
       TCommandLock::AllCommands);
+  ShowJadNotices();
 }
 
-void TForm1::CreateCounted(int index, TCreateTally& tally, TUnJar& checker) {
-  const std::string jar = Item(index);
+void TForm1::CreateCounted(int index, TCreateTally& tally) {
   ++tally.attempted;
+  lastWillNotInstall_ = false;
   CreateJad(*this, *UnJar1, index);
   ++tally.written;
-  if (WillNotInstall(DescriptorPath(jar), checker)) ++tally.refused;
+  if (lastWillNotInstall_) ++tally.refused;
 }
 
 void TForm1::ShowTally(const TCreateTally& tally) {
@@ -421,11 +433,11 @@ void TForm1::N8Click() {
         // An empty list or no selection is the writer's own message, with no tally.
         if (index < 0 || index >= Count()) return CreateJad(*this, *UnJar1, index);
         TCreateTally tally;
-        TUnJar checker(nullptr);
         TTallyShown shown(*this, tally);
-        CreateCounted(index, tally, checker);
+        CreateCounted(index, tally);
       },
       TCommandLock::AllCommands);
+  ShowJadNotices();
 }
 
 void TForm1::N9Click() {
@@ -448,10 +460,8 @@ void TForm1::RunCommand(const std::function<void()>& command, TCommandLock lock)
   std::optional<std::string> error;
   try {
     command();
-  } catch (const Exception& e) {
-    error = e.Message();
   } catch (const std::exception& e) {
-    error = e.what();
+    error = ErrorBoxMessage(e);
   }
   if (locks) {
     SetCommandsEnabled(true);

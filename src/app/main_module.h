@@ -70,6 +70,7 @@ class TForm1 : public QMainWindow, public TJadListHost {
   void Delete(int index) override;
   void ShowEmptyListError(const std::string& text) override;
   void RunOpenCommand() override { ToolButton1Click(); }
+  void DescriptorWritten(const std::string& descriptorPath, const TJadOutcome& outcome) override;
 
   QToolBar* ToolBar1;
   QToolButton* ToolButton1;
@@ -145,7 +146,7 @@ class TForm1 : public QMainWindow, public TJadListHost {
     int refused = 0;
   };
   // CreateJad of the item at index, counted in tally.
-  void CreateCounted(int index, TCreateTally& tally, TUnJar& checker);
+  void CreateCounted(int index, TCreateTally& tally);
   // The tally in the status bar, for five seconds; nothing when no JAR was taken up (an empty
   // list shows nothing at all).
   void ShowTally(const TCreateTally& tally);
@@ -154,12 +155,16 @@ class TForm1 : public QMainWindow, public TJadListHost {
   // descriptor, so that a long create would otherwise spend its time repainting the list.
   void PumpMessages();
   void TakeBackFocus();
+  // Shows, once a create command has ended, what its descriptors' checks found.
+  void ShowJadNotices();
 
   QLabel* panel_ = nullptr;
   TForm2* form2_ = nullptr;
   std::unique_ptr<TUiHooksScope> hooks_;  // the reader's hooks, for the window's lifetime
   QElapsedTimer sincePump_;
   bool busy_ = false;
+  std::string jadNotices_;  // what the create command running tells when it ends
+  bool lastWillNotInstall_ = false;  // the check of the descriptor just written found errors
   bool centred_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "cli/standard_streams.h"
 #include "descriptor/error_box.h"
 #include "platform/exception.h"
+#include "platform/paths.h"
 
 namespace velmaret::cli {
 
@@ -17,15 +18,13 @@ namespace {
 // The messages of the JAR that this thread prepares, or null.
 thread_local std::vector<std::string>* tMessages = nullptr;
 
-TJadResult PrepareOne(TUnJar& unJar, const std::string& jar) {
+TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, const TJadRequest& request) {
   TJadResult result;
   tMessages = &result.messages;
   try {
-    result.pending.emplace(PrepareJad(unJar, jar));
-  } catch (const Exception& e) {
-    result.error = ErrorBoxText(e.Message());
+    result.pending.emplace(PrepareJad(unJar, jar, request));
   } catch (const std::exception& e) {
-    result.error = ErrorBoxText(e.what());
+    result.error = FailureText(e, jar);
   }
   tMessages = nullptr;
   return result;
@@ -39,6 +38,7 @@ constexpr size_t kAheadPerWorker = 4;
 // costs as much again. So the calling thread is woken only for the result it waits for, and
 // workers that found the window full only once half of it is free again.
 void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
+                       const std::function<TJadRequest(size_t)>& requestFor,
                        const std::function<bool(size_t, TJadResult&)>& take) {
   const size_t window = jobs * kAheadPerWorker;
   std::vector<std::optional<TJadResult>> ring(window);  // result i waits in ring[i % window]
@@ -65,7 +65,7 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
         if (stop || next >= jars.size()) return;
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars[i]);
+      TJadResult result = PrepareOne(unJar, jars[i], requestFor(i));
       bool awaited;
       {
         std::lock_guard lock(mutex);
@@ -107,13 +107,22 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
 
 }  // namespace
 
+std::string FailureText(const std::exception& e, const std::string& jar) {
+  const auto* io = dynamic_cast<const EInOutError*>(&e);
+  if (!io || io->Cause.empty()) return ErrorBoxText(e.what());
+  const std::string file =
+      io->CauseFile.empty() || io->CauseFile == jar ? "" : ExtractFileName(io->CauseFile) + ": ";
+  return ErrorBoxText(io->Message()) + " (" + file + io->Cause + ")";
+}
+
 void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
+                 const std::function<TJadRequest(size_t)>& requestFor,
                  const std::function<bool(size_t, TJadResult&)>& take) {
   if (jobs > jars.size()) jobs = jars.size();
-  if (jobs > 1) return PrepareInParallel(jars, jobs, take);
+  if (jobs > 1) return PrepareInParallel(jars, jobs, requestFor, take);
   TUnJar unJar1(nullptr);
   for (size_t i = 0; i < jars.size(); ++i) {
-    TJadResult result = PrepareOne(unJar1, jars[i]);
+    TJadResult result = PrepareOne(unJar1, jars[i], requestFor(i));
     if (!take(i, result)) return;
   }
 }

@@ -20,10 +20,16 @@ struct TJadResult {
 
 // Prepares the descriptors of jars with `jobs` workers (1: on the calling thread), each with an
 // archive component of its own, and hands each result to take on the calling thread, in the
-// order of jars. When take answers false no further result is handed over, and those prepared
-// ahead are dropped, which removes their files.
+// order of jars. requestFor gives each JAR's request (called from any worker). When take
+// answers false no further result is handed over, and those prepared ahead are dropped, which
+// removes their files.
 void PrepareJads(const std::vector<std::string>& jars, size_t jobs,
+                 const std::function<TJadRequest(size_t index)>& requestFor,
                  const std::function<bool(size_t index, TJadResult& result)>& take);
+
+// The error box text of a failure of jar, with its cause where the text names none (and the
+// file it is about, when that is not the JAR).
+std::string FailureText(const std::exception& e, const std::string& jar);
 
 // The message-box hook while PrepareJads runs: the text joins the messages of the JAR that the
 // calling thread prepares; from any other thread it is printed at once.

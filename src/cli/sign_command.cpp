@@ -39,6 +39,7 @@ const char kSignUsage[] =
     "                        \"N written, M failed\" on standard error\n"
     "  -j, --jobs N          prepare N descriptors at a time (default 1; 0: one per core)\n"
     "  -q, --quiet           print nothing but errors\n"
+    "  -o, --output DIR      write each descriptor below DIR, as jad does\n"
     "  -h, --help            show this help\n"
     "\n"
     "A key or certificate that cannot be used (unreadable, not RSA, a certificate of another\n"
@@ -95,11 +96,8 @@ int RunSignCommand(const std::vector<std::string>& args) {
     PrintErrorLine("velmaret-cli: " + e.Message());
     return 1;
   }
-  return WriteJads(options.jad, [&](const std::string& jar, TPendingJad& pending) {
-    const std::string signature = SignJarFile(jar, key->Key());
-    pending.Rewrite([&](const std::string& descriptor) {
-      return SignedDescriptor(descriptor, signature, key->Chain());
-    });
+  return WriteJads(options.jad, [&](const std::string& jar, const std::string& descriptor) {
+    return SignedDescriptor(descriptor, SignJarFile(jar, key->Key()), key->Chain());
   });
 }
 

@@ -30,6 +30,13 @@ std::string NameCharacterFault(unsigned char c) {
 
 }  // namespace
 
+bool IsValidAttributeName(std::string_view name) {
+  if (name.empty() || InvalidUtf8At(name) != std::string_view::npos) return false;
+  for (char c : name)
+    if (!NameCharacterFault(static_cast<unsigned char>(c)).empty()) return false;
+  return true;
+}
+
 std::string_view TrimmedValue(std::string_view text) {
   while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);

@@ -23,6 +23,10 @@ enum class TAttributeFormat { afDescriptor, afManifest };
 // text without the spaces and tabs around it, as attribute values and their fields are read.
 std::string_view TrimmedValue(std::string_view text);
 
+// Whether a name may stand as an attribute's: not empty, valid UTF-8, and without control
+// characters, spaces, tabs or separators.
+bool IsValidAttributeName(std::string_view name);
+
 struct TAttribute {
   std::string name;
   std::string value;  // without the spaces and tabs around it

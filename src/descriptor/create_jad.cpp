@@ -11,8 +11,10 @@ void CreateJad(TJadListHost& host, TUnJar& unJar1, int index) {
     return;
   }
   const std::string jarPath = host.Item(index);
-  PrepareJad(unJar1, jarPath).Commit();
+  TPendingJad pending = PrepareJad(unJar1, jarPath);
+  pending.Commit();
   host.Delete(index);
+  host.DescriptorWritten(pending.DescriptorPath(), pending.Outcome());
 }
 
 }  // namespace velmaret

@@ -21,6 +21,11 @@ class TJadListHost {
   virtual void ShowEmptyListError(const std::string& text) = 0;
   // The open command, exactly as the toolbar's open button runs it.
   virtual void RunOpenCommand() = 0;
+  // A descriptor was put in place (or was found unchanged) with what its check found.
+  virtual void DescriptorWritten(const std::string& descriptorPath, const TJadOutcome& outcome) {
+    (void)descriptorPath;
+    (void)outcome;
+  }
 };
 
 // The text of the empty-list dialog.

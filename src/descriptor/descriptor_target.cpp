@@ -8,6 +8,8 @@
 #include "platform/file_status.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
+#include "platform/temp_cleanup.h"
+#include "platform/unnamed_file.h"
 
 namespace velmaret {
 
@@ -28,18 +30,15 @@ bool IsTheJar(const TFileStatus& jad, const std::string& descriptorPath,
 
 }  // namespace
 
-TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const std::string& jarPath)
-    : descriptorPath_(descriptorPath) {
+TFileStatus TDescriptorTarget::CheckPlace(const std::string& descriptorPath,
+                                          const std::string& jarPath) {
   TFileStatus jad;
   if (!GetLinkStatus(descriptorPath, jad)) RaiseInOutError(errno, descriptorPath);
-  uint32_t permissions = 0666;
-  const bool isFile = jad.exists && jad.kind == TEntryKind::File;
   if (jad.exists) {
     switch (jad.kind) {
       case TEntryKind::File:
         if (!MayWrite(descriptorPath)) RaiseInOutError(errno, descriptorPath);
         if (IsTheJar(jad, descriptorPath, jarPath)) RaiseInOutError(EACCES, descriptorPath);
-        permissions = jad.permissions;
         break;
       case TEntryKind::Link:
         break;  // replaced by the new file
@@ -50,14 +49,32 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const st
         RaiseInOutError(ENXIO, descriptorPath);
     }
   }
+  return jad;
+}
 
-  int fd = CreateUniqueFile(ExtractFilePath(descriptorPath), ".velmaret-", permissions, tempPath_);
+TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const std::string& jarPath)
+    : TDescriptorTarget(descriptorPath, CheckPlace(descriptorPath, jarPath)) {}
+
+TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const TFileStatus& jad)
+    : descriptorPath_(descriptorPath) {
+  const bool isFile = jad.exists && jad.kind == TEntryKind::File;
+  const uint32_t permissions = isFile ? jad.permissions : 0666;
+  existed_ = jad.exists;
+
+  const std::string folder = ExtractFilePath(descriptorPath);
+  int fd = CreateUnnamedFileIn(folder, permissions);
+  unnamed_ = fd >= 0;
+  if (fd < 0 && UnnamedFilesUnsupported(errno)) {
+    fd = CreateUniqueFile(folder, ".velmaret-", permissions, tempPath_);
+    if (fd >= 0) tempSlot_ = RegisterTempName(tempPath_);
+  }
   if (fd < 0) {
     int error = errno;
     tempPath_.clear();
     // A folder that takes no new file: an existing .jad that may be written is written in
-    // place, from a copy kept meanwhile in the temporary folder.
-    if (!isFile) RaiseInOutError(error, descriptorPath);
+    // place, from a copy kept meanwhile in the temporary folder. Its old bytes are kept in
+    // memory to be put back, so a large one is not taken that way.
+    if (!isFile || jad.size > kMaxInPlaceBytes) RaiseInOutError(error, descriptorPath);
     fd = CreateUnnamedTempFile();
     if (fd < 0) RaiseInOutError(errno, descriptorPath);
     inPlace_ = true;
@@ -70,11 +87,61 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const st
 
 TDescriptorTarget::~TDescriptorTarget() {
   file_.Close();
+  ForgetTempName();
+}
+
+void TDescriptorTarget::ForgetTempName() {
   if (!tempPath_.empty()) DeleteFile(tempPath_);
+  UnregisterTempName(tempSlot_);
+  tempSlot_ = -1;
+  tempPath_.clear();
+}
+
+std::string TDescriptorTarget::ReadBack(int64_t maxBytes) const {
+  int64_t size = FileSize(file_.Fd());
+  if (size < 0) RaiseInOutError(errno, descriptorPath_);
+  if (maxBytes >= 0 && size > maxBytes) size = maxBytes;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  errno = 0;
+  if (FileRead(file_.Fd(), bytes.data(), size, 0) != size)
+    RaiseInOutError(errno != 0 ? errno : EIO, descriptorPath_);
+  return bytes;
+}
+
+void TDescriptorTarget::Rewrite(const std::string& bytes, bool empty) {
+  errno = 0;
+  if ((!empty && !FileTruncate(file_.Fd(), 0)) ||
+      FileWrite(file_.Fd(), bytes.data(), static_cast<int64_t>(bytes.size()), 0) !=
+          static_cast<int64_t>(bytes.size()))
+    RaiseInOutError(errno != 0 ? errno : ENOSPC, descriptorPath_);
 }
 
 void TDescriptorTarget::Finish() {
-  if (!inPlace_ && !file_.Close()) RaiseInOutError(errno, descriptorPath_);
+  // An unnamed file stays open until it is named.
+  if (!inPlace_ && !unnamed_ && !file_.Close()) RaiseInOutError(errno, descriptorPath_);
+}
+
+void TDescriptorTarget::LinkUnnamed() {
+  if (!existed_) {
+    if (LinkUnnamedFile(file_.Fd(), descriptorPath_)) {
+      unnamed_ = false;
+      return;
+    }
+    // A .jad that appeared meanwhile is replaced as any other.
+    if (errno != EEXIST) RaiseInOutError(errno, descriptorPath_);
+  }
+  const std::string folder = ExtractFilePath(descriptorPath_);
+  for (int attempt = 0;; ++attempt) {
+    tempPath_ = UniqueTempName(folder, ".velmaret-");
+    tempSlot_ = RegisterTempName(tempPath_);
+    if (LinkUnnamedFile(file_.Fd(), tempPath_)) break;
+    const int error = errno;
+    UnregisterTempName(tempSlot_);
+    tempSlot_ = -1;
+    tempPath_.clear();
+    if (error != EEXIST || attempt == 100) RaiseInOutError(error, descriptorPath_);
+  }
+  unnamed_ = false;
 }
 
 void TDescriptorTarget::Commit() {
@@ -85,7 +152,15 @@ void TDescriptorTarget::Commit() {
     if (inPlace_) {
       CopyIntoDescriptor();
     } else {
+      if (unnamed_) {
+        LinkUnnamed();
+        if (tempPath_.empty()) {
+          if (!file_.Close()) RaiseInOutError(errno, descriptorPath_);
+          return;  // named the .jad straight away
+        }
+      }
       Finish();
+      if (!file_.Close()) RaiseInOutError(errno, descriptorPath_);
       if (!RenameFile(tempPath_, descriptorPath_)) {
         const int error = errno;
         // A folder that takes a new file but lets no other user's file be replaced (a sticky
@@ -99,52 +174,50 @@ void TDescriptorTarget::Commit() {
         CopyIntoDescriptor();
         DeleteFile(tempPath_);
       }
+      UnregisterTempName(tempSlot_);
+      tempSlot_ = -1;
       tempPath_.clear();
     }
   } catch (...) {
     file_.Close();
-    if (!tempPath_.empty()) DeleteFile(tempPath_);
-    tempPath_.clear();
+    ForgetTempName();
     throw;
   }
 }
 
-void TDescriptorTarget::Rewrite(const std::function<std::string(const std::string&)>& change) {
-  TFileHandle named;
-  if (!inPlace_) {
-    named = TFileHandle(FileOpen(tempPath_, fmOpenReadWrite | fmShareDenyNone));
-    if (!named.IsOpen()) RaiseInOutError(errno, descriptorPath_);
-  }
-  const int fd = inPlace_ ? file_.Fd() : named.Fd();
-  std::string bytes;
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    errno = 0;
-    int64_t n = FileRead(fd, buffer.data(), static_cast<int64_t>(buffer.size()),
-                         static_cast<int64_t>(bytes.size()));
-    if (n == 0 && errno != 0) RaiseInOutError(errno, descriptorPath_);
-    if (n == 0) break;
-    bytes.append(buffer.data(), static_cast<size_t>(n));
-  }
-  const std::string changed = change(bytes);
-  if (!FileTruncate(fd, 0)) RaiseInOutError(errno, descriptorPath_);
-  const auto size = static_cast<int64_t>(changed.size());
-  if (FileWrite(fd, changed.data(), size, 0) != size)
-    RaiseInOutError(errno != 0 ? errno : ENOSPC, descriptorPath_);
-  if (named.IsOpen() && !named.Close()) RaiseInOutError(errno, descriptorPath_);
-}
-
 void TDescriptorTarget::CopyIntoDescriptor() {
+  // The old bytes, to be put back when the copy fails half-way (a full disk, say).
+  std::string old;
+  {
+    TFileHandle in(FileOpen(descriptorPath_, fmOpenRead | fmShareDenyNone));
+    if (!in.IsOpen()) RaiseInOutError(errno, descriptorPath_);
+    char buffer[16 * 1024];
+    for (int64_t at = 0;;) {
+      errno = 0;
+      int64_t n = FileRead(in.Fd(), buffer, sizeof buffer, at);
+      if (n == 0 && errno != 0) RaiseInOutError(errno, descriptorPath_);
+      if (n == 0) break;
+      old.append(buffer, static_cast<size_t>(n));
+      at += n;
+      if (at > kMaxInPlaceBytes) RaiseInOutError(EFBIG, descriptorPath_);
+    }
+  }
   TFileHandle out(FileOpenToOverwrite(descriptorPath_));
   if (!out.IsOpen()) RaiseInOutError(errno, descriptorPath_);
+  auto restore = [&](int error) {
+    // Whatever the medium still takes of the old bytes goes back; the error is the copy's.
+    FileTruncate(out.Fd(), 0);
+    FileWrite(out.Fd(), old.data(), static_cast<int64_t>(old.size()), 0);
+    out.Close();
+    RaiseInOutError(error, descriptorPath_);
+  };
   std::vector<char> buffer(64 * 1024);
   for (int64_t at = 0;;) {
     errno = 0;
     int64_t n = FileRead(file_.Fd(), buffer.data(), static_cast<int64_t>(buffer.size()), at);
-    if (n == 0 && errno != 0) RaiseInOutError(errno, descriptorPath_);
+    if (n == 0 && errno != 0) restore(errno);
     if (n == 0) break;
-    if (FileWrite(out.Fd(), buffer.data(), n, at) != n)
-      RaiseInOutError(errno != 0 ? errno : ENOSPC, descriptorPath_);
+    if (FileWrite(out.Fd(), buffer.data(), n, at) != n) restore(errno != 0 ? errno : ENOSPC);
     at += n;
   }
   if (!out.Close()) RaiseInOutError(errno, descriptorPath_);

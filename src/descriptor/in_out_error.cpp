@@ -1,6 +1,8 @@
 #include "descriptor/in_out_error.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/exception.h"
 #include "platform/file_system.h"
@@ -36,9 +38,19 @@ TInOutErrorInfo InOutErrorOf(int error, const std::string& path) {
 }
 
 void RaiseInOutError(int error, const std::string& path) {
-  RaiseInOutError(InOutErrorOf(error, path));
+  TInOutErrorInfo info = InOutErrorOf(error, path);
+  if (info.code == 2 || info.code == 3 || info.code == error) {
+    std::string words = std::strerror(error);
+    if (!words.empty())
+      words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    info.cause = words;
+    info.causeFile = path;
+  }
+  RaiseInOutError(info);
 }
 
-void RaiseInOutError(const TInOutErrorInfo& info) { throw EInOutError(info.code, info.message); }
+void RaiseInOutError(const TInOutErrorInfo& info) {
+  throw EInOutError(info.code, info.message, info.cause, info.causeFile);
+}
 
 }  // namespace velmaret

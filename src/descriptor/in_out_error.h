@@ -8,6 +8,8 @@ namespace velmaret {
 struct TInOutErrorInfo {
   int code;
   std::string message;
+  std::string cause = "";      // the cause in words where the message names none
+  std::string causeFile = "";  // the file that the cause is about
 };
 
 // path is the file the operation was about: a missing file gives 2 "File not found", a missing
@@ -16,7 +18,8 @@ struct TInOutErrorInfo {
 TInOutErrorInfo InOutErrorOf(int error, const std::string& path);
 // A file that is not there: 2 "File not found" when its folder exists, else 3 "Invalid filename".
 TInOutErrorInfo MissingFileError(bool folderExists);
-// Raises EInOutError for a failed operation on path.
+// Raises EInOutError for a failed operation on path. "File not found", "Invalid filename" and
+// "I/O error %d" name no cause: the system's words for errno are its cause, about path.
 [[noreturn]] void RaiseInOutError(int error, const std::string& path);
 [[noreturn]] void RaiseInOutError(const TInOutErrorInfo& info);
 

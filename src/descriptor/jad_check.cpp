@@ -202,28 +202,60 @@ void FindTheJarsDescriptor(const std::string& path, TSuiteCheck& result, TText& 
                          "JAR beside the descriptor");
 }
 
-}  // namespace
+// A descriptor just built: checked from memory, as it is about to be written.
+void TakeTheBuiltDescriptor(const std::string& path, const TBuiltSuite& built, TSuiteCheck& result,
+                            TText& jad, std::optional<int64_t>& jarSize, TFindingList& findings) {
+  result.jar = path;
+  jarSize = built.jarSize;
+  result.descriptor = built.descriptorPath;
+  jad.reader = std::make_unique<TAttributeReader>(TAttributeFormat::afDescriptor, result.descriptor,
+                                                  findings);
+  jad.reader->Feed(built.descriptorBytes.data(), built.descriptorBytes.size());
+  jad.reader->Finish();
+}
 
-TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options) {
+// A relative URL with "#", "?" or "%" names another file once a device fetches it over HTTP.
+void CheckRelativeUrl(const TText& jad, TFindingList& findings) {
+  const TAttribute* url = jad.Find("MIDlet-Jar-URL");
+  if (!url || url->value.empty() || IsAbsoluteUrl(url->value)) return;
+  size_t at = url->value.find_first_of("#?%");
+  if (at == std::string::npos) return;
+  findings.Warning(jad.file, url->line, "url",
+                   "MIDlet-Jar-URL " + QuoteValue(url->value) + " holds '" + url->value[at] +
+                       "': a device that fetches it over HTTP reads another name");
+}
+
+// The check of a JAR, with the descriptor beside it (read from the disk) or the one given.
+TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar, const TBuiltSuite* built,
+                           const TCheckOptions& options) {
   TSuiteCheck result;
   TFindingList findings;
   TText jad, manifest;
   std::optional<int64_t> jarSize;
-  if (IsDescriptorName(path))
+  if (built)
+    TakeTheBuiltDescriptor(path, *built, result, jad, jarSize, findings);
+  else if (IsDescriptorName(path))
     FindTheDescriptorsJar(path, result, jad, jarSize, findings);
   else
     FindTheJarsDescriptor(path, result, jad, jarSize, findings);
   jad.file = result.descriptor;
   result.jarFound = jarSize.has_value();
+  CheckRelativeUrl(jad, findings);
 
   std::optional<std::set<std::string>> stored;
   if (result.jarFound) {
-    TJarContents contents(unJar, result.jar, findings);
+    // A suite checked as it is written runs on the writer's threads, and the component was
+    // just assigned the JAR.
+    TJarContents contents(unJar, result.jar, findings, built == nullptr, built != nullptr);
     TFindingList manifestFindings;
     const std::string label = result.jar + "!/META-INF/MANIFEST.MF";
     manifest.reader =
         std::make_unique<TAttributeReader>(TAttributeFormat::afManifest, label, manifestFindings);
-    if (contents.ReadManifest(*manifest.reader)) {
+    const bool read =
+        built && !built->manifestName.empty()
+            ? contents.UseManifest(built->manifestName, built->manifestBytes, *manifest.reader)
+            : contents.ReadManifest(*manifest.reader);
+    if (read) {
       // Findings name the entry as it is stored.
       manifest.file = result.jar + "!/" + contents.ManifestName();
       manifestFindings.RenameFile(label, manifest.file);
@@ -263,6 +295,23 @@ TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptio
   result.errors = findings.Errors();
   result.warnings = findings.Warnings();
   return result;
+}
+
+}  // namespace
+
+const TJadFinding* FirstError(const TSuiteCheck& check) {
+  for (const TJadFinding& finding : check.findings)
+    if (finding.severity == TFindingSeverity::fsError) return &finding;
+  return nullptr;
+}
+
+TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options) {
+  return CheckSuiteWith(path, unJar, nullptr, options);
+}
+
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar,
+                            const TCheckOptions& options) {
+  return CheckSuiteWith(jarPath, unJar, &suite, options);
 }
 
 }  // namespace velmaret

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -45,5 +46,23 @@ struct TCheckOptions {
 // and limit (a file over the reading bound). A file that the check needs and cannot read raises
 // EInOutError whose message names it; so does a folder.
 TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options = {});
+
+// The first error of a check, or null when it found none: the suite installs.
+const TJadFinding* FirstError(const TSuiteCheck& check);
+
+// A descriptor that is not on disk yet, and what its writer read of the JAR already.
+struct TBuiltSuite {
+  std::string descriptorPath;   // where it goes
+  std::string descriptorBytes;  // its text
+  // The manifest's stored name and decoded bytes; the check reads the JAR's when name is empty.
+  std::string manifestName;
+  std::string manifestBytes;
+  int64_t jarSize = 0;  // the JAR's size as the writer read it
+};
+
+// Checks a JAR with a descriptor that is not on disk yet, as if it stood at its path. Nothing
+// is written.
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar,
+                            const TCheckOptions& options = {});
 
 }  // namespace velmaret

@@ -48,9 +48,13 @@ bool IsManifestName(const std::string& storedName) {
 
 }  // namespace
 
-TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings)
+TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings,
+                           bool silenceMessages, bool assigned)
     : unJar_(unJar),
-      hooks_({.processMessages = GetUiHooks().processMessages, .showMessage = nullptr}),
+      hooks_(silenceMessages
+                 ? std::make_optional<TUiHooksScope>(UiHooks{
+                       .processMessages = GetUiHooks().processMessages, .showMessage = nullptr})
+                 : std::nullopt),
       jarPath_(std::move(jarPath)),
       findings_(findings),
       onBegin_(unJar.OnBegin),
@@ -74,7 +78,7 @@ TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& fin
   unJar_.OnExcludeFile = nullptr;
   unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string&,
                           const std::string&, int32_t code) { Report(fileName, code); };
-  unJar_.SetArchiveFile(jarPath_);
+  if (!assigned || unJar_.ArchiveFile() != jarPath_) unJar_.SetArchiveFile(jarPath_);
   isZip_ = IsZipFamily(unJar_.ArcType());
   if (!isZip_)
     findings_.Error(jarPath_, 0, "jar", kInvalidJar,
@@ -106,8 +110,8 @@ TJarContents::~TJarContents() {
   unJar_.SetTranslateOemChar(translateOemChar_);
 }
 
-void TJarContents::PrepareRun(const std::string& spec, TEntryOutput& output) {
-  unJar_.FileSpec() = {spec};
+void TJarContents::PrepareRun(const TStrings& specs, TEntryOutput& output) {
+  unJar_.FileSpec() = specs;
   unJar_.ExcludeSpec().clear();
   unJar_.SetRecurseDirs(true);
   unJar_.SetOverwriteMode(TOverwriteMode::omOverwrite);
@@ -134,7 +138,7 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
     manifestPath_ = path;
     return &stream;
   });
-  PrepareRun("MANIFEST.MF", output);
+  PrepareRun({"MANIFEST.MF"}, output);
   // Only the first manifest is decoded.
   unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
     extract = !taken && IsManifestName(unJar_.Directory().StoredName);
@@ -156,6 +160,15 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
   return true;
 }
 
+bool TJarContents::UseManifest(const std::string& storedName, const std::string& bytes,
+                               TAttributeReader& reader) {
+  if (!isZip_) return false;
+  manifestName_ = storedName;
+  reader.Feed(bytes.data(), bytes.size());
+  reader.Finish();
+  return true;
+}
+
 std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& names) {
   std::set<std::string> found;
   if (!isZip_ || names.empty()) return found;
@@ -166,7 +179,9 @@ std::set<std::string> TJarContents::StoredFiles(const std::set<std::string>& nam
     note(name);
     return nullptr;
   });
-  PrepareRun("*", output);
+  // The names themselves select their entries (and perhaps more: a mask character, letter case,
+  // the same name in another folder), so that the walk reads the local headers of those alone.
+  PrepareRun(TStrings(names.begin(), names.end()), output);
   unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
     extract = false;  // only the names are wanted
     note(unJar_.Directory().StoredName);

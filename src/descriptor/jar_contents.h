@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,7 +22,12 @@ namespace velmaret {
 // ConfirmOverwrites and TranslateOemChar are as they were. No message box is shown meanwhile.
 class TJarContents {
  public:
-  TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings);
+  // silenceMessages false leaves the process-wide message hooks alone (and so lets the reader's
+  // message boxes through), for a caller on a worker thread, where swapping them would race.
+  // assigned says that unJar's ArchiveFile was just set to jarPath, so that its detection
+  // stands.
+  TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings,
+               bool silenceMessages = true, bool assigned = false);
   ~TJarContents();
   TJarContents(const TJarContents&) = delete;
   TJarContents& operator=(const TJarContents&) = delete;
@@ -33,6 +39,10 @@ class TJarContents {
   // finishes it. False, with a finding, when there is no such entry or it was not decoded whole
   // (what the reader got then is not the manifest).
   bool ReadManifest(TAttributeReader& reader);
+  // Takes the manifest's decoded bytes from whoever read them already (the descriptor writer),
+  // as ReadManifest would have read the entry of that stored name. False when the file is no ZIP.
+  bool UseManifest(const std::string& storedName, const std::string& bytes,
+                   TAttributeReader& reader);
   // The stored name of the manifest that ReadManifest found.
   const std::string& ManifestName() const { return manifestName_; }
 
@@ -42,12 +52,12 @@ class TJarContents {
  private:
   void Report(const std::string& fileName, int32_t code);
   // Prepares a run over the JAR with the given selection; every entry it decodes goes to output.
-  void PrepareRun(const std::string& spec, TEntryOutput& output);
+  void PrepareRun(const TStrings& specs, TEntryOutput& output);
   // Puts back the entry output and OnBegin after a run.
   void EndRun();
 
   TUnJar& unJar_;
-  TUiHooksScope hooks_;
+  std::optional<TUiHooksScope> hooks_;
   std::string jarPath_;
   TFindingList& findings_;
   bool isZip_ = false;

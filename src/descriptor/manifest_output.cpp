@@ -1,5 +1,7 @@
 #include "descriptor/manifest_output.h"
 
+#include <cerrno>
+
 #include "descriptor/in_out_error.h"
 #include "platform/paths.h"
 
@@ -13,21 +15,28 @@ constexpr char kFile[] = "MANIFEST.MF";
 }  // namespace
 
 TManifestOutput::TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
-                                 std::string descriptorPath)
+                                 std::string descriptorPath, std::string jarUrl)
     : unJar_(unJar),
       watch_(watch),
       jarPath_(std::move(jarPath)),
-      descriptorPath_(std::move(descriptorPath)) {}
+      descriptorPath_(std::move(descriptorPath)),
+      jarUrl_(std::move(jarUrl)) {}
 
 int64_t TManifestOutput::TManifestStream::Write(const void* buffer, int64_t count) {
   int64_t written = TNullStream32::Write(buffer, count);
   // After a failed write the descriptor is lost anyway; the rest of the entry is still checked.
-  if (written > 0 && owner_.lines_ && !owner_.writer_->Failed())
+  if (written > 0 && owner_.lines_ && !owner_.writer_->Failed()) {
     owner_.lines_->Feed(static_cast<const char*>(buffer), static_cast<size_t>(written));
+    std::string& kept = owner_.manifestBytes_;
+    if (kept.size() + static_cast<size_t>(written) > kMaxKeptManifest)
+      owner_.manifestOverBound_ = true;
+    else
+      kept.append(static_cast<const char*>(buffer), static_cast<size_t>(written));
+  }
   return written;
 }
 
-TStream32* TManifestOutput::OpenEntry(const std::string& path, const std::string&) {
+TStream32* TManifestOutput::OpenEntry(const std::string& path, const std::string& storedName) {
   const std::string& folder = unJar_.ExtractDir();
   std::string rest = path.compare(0, folder.size(), folder) == 0 ? path.substr(folder.size()) : "";
   size_t slash = rest.find('/');
@@ -41,6 +50,10 @@ TStream32* TManifestOutput::OpenEntry(const std::string& path, const std::string
   TRank rank{folderName != kFolder, folderName, fileName != kFile, fileName};
   if (best_ && rank > *best_) return &otherStream_;  // a better spelling was written already
   best_ = rank;
+  ++manifestEntries_;
+  manifestName_ = storedName;
+  manifestBytes_.clear();
+  manifestOverBound_ = false;
   return StartDescriptor() ? &manifestStream_ : &otherStream_;
 }
 
@@ -48,21 +61,28 @@ bool TManifestOutput::StartDescriptor() {
   lines_.reset();
   rules_.reset();
   if (targetError_) return false;
-  if (!target_) {
-    try {
-      target_ = std::make_unique<TDescriptorTarget>(descriptorPath_, jarPath_);
-    } catch (...) {
-      targetError_ = std::current_exception();
-      return false;
-    }
-    writer_ = std::make_unique<TBufferedWriter>(target_->Handle());
+  if (!writer_) {
+    // A descriptor of ordinary size is held in memory: it may equal the one there already, and
+    // then no file is made at all. A larger one goes on in its file.
+    writer_ = std::make_unique<TBufferedWriter>(
+        [this] {
+          try {
+            target_ = std::make_unique<TDescriptorTarget>(descriptorPath_, jarPath_);
+            return target_->Handle();
+          } catch (...) {
+            targetError_ = std::current_exception();
+            errno = EIO;
+            return -1;
+          }
+        },
+        kHeldBytes);
   } else if (!writer_->Restart()) {
     return false;
   }
   // The archive is open while its entries are decoded: its size is the JAR's.
   const std::string head =
       "MIDlet-Jar-Size: " + std::to_string(static_cast<uint32_t>(unJar_.ArchiveSize())) +
-      "\r\nMIDlet-Jar-URL: " + ExtractFileName(jarPath_) + "\r\n";
+      "\r\nMIDlet-Jar-URL: " + jarUrl_ + "\r\n";
   writer_->Write(head.data(), head.size());
   rules_.emplace(*writer_);
   lines_.emplace(*rules_);
@@ -75,11 +95,20 @@ bool TManifestOutput::CloseEntry(TStream32& stream) {
   return true;
 }
 
-std::unique_ptr<TDescriptorTarget> TManifestOutput::Take() {
+bool TManifestOutput::KeptManifest(std::string& storedName, std::string& bytes) const {
+  if (manifestEntries_ != 1 || manifestOverBound_ ||
+      !SameTextAscii(manifestName_, std::string(kFolder) + "/" + kFile))
+    return false;
+  storedName = manifestName_;
+  bytes = manifestBytes_;
+  return true;
+}
+
+TManifestOutput::TTaken TManifestOutput::Take() {
   if (targetError_) std::rethrow_exception(targetError_);
+  if (writer_->Holding()) return {nullptr, std::string(writer_->Held())};
   if (!writer_->Flush()) RaiseInOutError(writer_->Error(), descriptorPath_);
-  target_->Finish();
-  return std::move(target_);
+  return {std::move(target_), ""};
 }
 
 }  // namespace velmaret

@@ -17,8 +17,9 @@
 namespace velmaret {
 
 // The component's output while it takes out a JAR's manifest: the manifest's decoded bytes go
-// through the line rules and the descriptor rules straight into the descriptor's file, after
-// its two lines of size and URL; nothing is written below ExtractDir. Every other entry is
+// through the line rules and the descriptor rules into the descriptor, after its two lines of
+// size and URL: held in memory up to kHeldBytes, then in the descriptor's file; nothing is
+// written below ExtractDir. Every other entry is
 // decoded to nowhere, so that it is checked as it would be as a file.
 //
 // The manifest is the entry whose output path is ExtractDir + META-INF/MANIFEST.MF, its letters
@@ -27,8 +28,9 @@ namespace velmaret {
 // component runs: what goes wrong is kept for Take().
 class TManifestOutput : public TEntryOutput {
  public:
+  // jarUrl is the value of the MIDlet-Jar-URL line.
   TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
-                  std::string descriptorPath);
+                  std::string descriptorPath, std::string jarUrl);
 
   TStream32* OpenEntry(const std::string& path, const std::string& storedName) override;
   bool CloseEntry(TStream32& stream) override;
@@ -38,8 +40,19 @@ class TManifestOutput : public TEntryOutput {
   // Whether an entry's output path went through a folder META-INF (in any letter case): without
   // the manifest, files written out would have left that folder behind.
   bool MetaInfSeen() const { return metaInfSeen_; }
-  // The whole descriptor, its file closed. Raises EInOutError for what went wrong with it.
-  std::unique_ptr<TDescriptorTarget> Take();
+  // The one manifest's stored name and decoded bytes, when exactly one entry was taken for it,
+  // it is stored as META-INF/MANIFEST.MF (ASCII case ignored) and it was not over
+  // kMaxKeptManifest; false otherwise (the check then reads the JAR's manifest itself).
+  static constexpr size_t kMaxKeptManifest = 2 << 20;
+  bool KeptManifest(std::string& storedName, std::string& bytes) const;
+  // The whole descriptor: its text when it is held in memory (target null), else its file, still
+  // open. Raises EInOutError for what went wrong with it.
+  static constexpr size_t kHeldBytes = 1 << 20;
+  struct TTaken {
+    std::unique_ptr<TDescriptorTarget> target;
+    std::string text;
+  };
+  TTaken Take();
 
  private:
   // Hands the decoded bytes of the manifest to the line rules.
@@ -62,6 +75,7 @@ class TManifestOutput : public TEntryOutput {
   TManifestWatch& watch_;
   const std::string jarPath_;
   const std::string descriptorPath_;
+  const std::string jarUrl_;
   std::unique_ptr<TDescriptorTarget> target_;
   std::exception_ptr targetError_;
   std::unique_ptr<TBufferedWriter> writer_;
@@ -70,6 +84,10 @@ class TManifestOutput : public TEntryOutput {
   TManifestStream manifestStream_{*this};
   TNullStream32 otherStream_;
   std::optional<TRank> best_;
+  int manifestEntries_ = 0;
+  std::string manifestName_;
+  std::string manifestBytes_;
+  bool manifestOverBound_ = false;
   bool metaInfSeen_ = false;
 };
 

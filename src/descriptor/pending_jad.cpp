@@ -4,22 +4,17 @@
 
 namespace velmaret {
 
-TPendingJad::TPendingJad(std::unique_ptr<TDescriptorTarget> target) : target_(std::move(target)) {}
+TPendingJad::TPendingJad(std::unique_ptr<TDescriptorTarget> target, std::string descriptorPath,
+                         TJadOutcome outcome)
+    : target_(std::move(target)),
+      descriptorPath_(std::move(descriptorPath)),
+      outcome_(std::move(outcome)) {}
 TPendingJad::TPendingJad(TPendingJad&& other) noexcept = default;
 TPendingJad& TPendingJad::operator=(TPendingJad&& other) noexcept = default;
 TPendingJad::~TPendingJad() = default;
 
-const std::string& TPendingJad::DescriptorPath() const {
-  static const std::string kNone;
-  return target_ ? target_->DescriptorPath() : kNone;
-}
-
 void TPendingJad::Commit() {
   if (target_) target_->Commit();
-}
-
-void TPendingJad::Rewrite(const std::function<std::string(const std::string&)>& change) {
-  if (target_) target_->Rewrite(change);
 }
 
 }  // namespace velmaret

@@ -19,8 +19,31 @@ TBufferedWriter::TBufferedWriter(int fd, size_t bufferSize)
       bufferSize_(bufferSize > 0 ? bufferSize : 1),
       buffer_(std::min(bufferSize_, kFirstBufferSize)) {}
 
+TBufferedWriter::TBufferedWriter(std::function<int()> open, size_t holdBytes, size_t bufferSize)
+    : fd_(-1),
+      open_(std::move(open)),
+      holdBytes_(holdBytes),
+      bufferSize_(bufferSize > 0 ? bufferSize : 1),
+      buffer_(std::min(bufferSize_, kFirstBufferSize)) {}
+
 bool TBufferedWriter::Write(const char* data, size_t size) {
   if (error_ != 0) return false;
+  if (Holding()) {
+    if (used_ + size <= holdBytes_) {
+      if (used_ + size > buffer_.size())
+        buffer_.resize(std::max(used_ + size, std::min(holdBytes_, buffer_.size() * 2)));
+      std::memcpy(buffer_.data() + used_, data, size);
+      used_ += size;
+      return true;
+    }
+    // The text outgrows memory: it goes on in the file, from its start.
+    errno = 0;
+    fd_ = open_();
+    if (fd_ < 0) {
+      error_ = errno != 0 ? errno : EBADF;
+      return false;
+    }
+  }
   while (size > buffer_.size() - used_ && buffer_.size() < bufferSize_)
     buffer_.resize(std::min(bufferSize_, buffer_.size() * 2));
   if (size > buffer_.size() - used_) {
@@ -35,6 +58,7 @@ bool TBufferedWriter::Write(const char* data, size_t size) {
 
 bool TBufferedWriter::Flush() {
   if (error_ != 0) return false;
+  if (Holding()) return true;
   size_t used = used_;
   used_ = 0;
   return WriteOut(buffer_.data(), used);
@@ -43,6 +67,7 @@ bool TBufferedWriter::Flush() {
 bool TBufferedWriter::Restart() {
   used_ = 0;
   offset_ = 0;
+  if (Holding()) return error_ == 0;
   if (error_ == 0 && !FileTruncate(fd_, 0)) error_ = errno;
   return error_ == 0;
 }

@@ -38,10 +38,14 @@ std::string RandomLetters() {
 
 }  // namespace
 
+std::string UniqueTempName(const std::string& folderPart, const std::string& prefix) {
+  return folderPart + prefix + RandomLetters() + ".tmp";
+}
+
 int CreateUniqueFile(const std::string& folderPart, const std::string& prefix, uint32_t permissions,
                      std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folderPart + prefix + RandomLetters() + ".tmp";
+    path = UniqueTempName(folderPart, prefix);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions & 0777);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

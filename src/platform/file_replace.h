@@ -7,6 +7,8 @@ namespace velmaret {
 
 // Writing a file beside another and putting it in the other's place.
 
+// folderPart + prefix + random letters + ".tmp": a name that no other call gives.
+std::string UniqueTempName(const std::string& folderPart, const std::string& prefix);
 // Creates a new file for reading and writing in the folder that folderPart names (empty: the
 // current folder, else ending with "/") under a name of its own, folderPart + prefix + random
 // letters + ".tmp", never an existing file or link (O_EXCL). permissions are the 0777 bits, less

@@ -22,6 +22,8 @@ bool Fill(int result, const struct stat& st, TFileStatus& status) {
   status.device = st.st_dev;
   status.inode = st.st_ino;
   status.links = st.st_nlink;
+  status.size = st.st_size;
+  status.modifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return true;
 }
 

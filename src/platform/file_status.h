@@ -15,6 +15,8 @@ struct TFileStatus {
   uint64_t device = 0;
   uint64_t inode = 0;
   uint64_t links = 0;  // the number of names the file has
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // the time of the last change of the data
 };
 
 // The path itself, a symbolic link not followed. False (errno set) when it cannot be told; a

@@ -88,14 +88,17 @@ const test::TempDir* configFolder = nullptr;
 // A view mode that Qt's file dialog would take up if it read the file (its own is Detail).
 const char kPlantedQtSettings[] = "[FileDialog]\nviewMode=List\n";
 
-const char kManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
-// A manifest with everything a device requires; the JAR that WriteJar makes holds its class.
-const char kWholeManifest[] =
-    "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\nMIDlet-Vendor: Me\n"
+// A suite that installs (app/Main.class is in every JAR of WriteJar).
+const char kManifest[] =
+    "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\nMIDlet-Vendor: V\n"
     "MIDlet-1: Demo, , app.Main\nMicroEdition-Profile: MIDP-2.0\n"
     "MicroEdition-Configuration: CLDC-1.1\n";
+// A suite that a device refuses: no vendor, no MIDlet, no profile.
+const char kPartialManifest[] = "Manifest-Version: 1.0\nMIDlet-Name: Demo\nMIDlet-Version: 1.0\n";
 const char kManifestCrLf[] =
-    "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\n";
+    "Manifest-Version: 1.0\r\nMIDlet-Name: Demo\r\nMIDlet-Version: 1.0\r\nMIDlet-Vendor: V\r\n"
+    "MIDlet-1: Demo, , app.Main\r\nMicroEdition-Profile: MIDP-2.0\r\n"
+    "MicroEdition-Configuration: CLDC-1.1\r\n";
 
 }  // namespace
 
@@ -534,6 +537,21 @@ class MainWindowTest : public QObject {
     QVERIFY(AllCommandsEnabled(true));
   }
 
+  void saysOnceTheCreateEndsWhichSuitesWillNotInstall() {
+    const std::string good = WriteJar(*dir_ / "good.jar", kManifest);
+    const std::string partial = WriteJar(*dir_ / "partial.jar", "MIDlet-Name: Demo\n");
+    AddItems({Q(partial), Q(good)});
+    Key(Qt::Key_J);
+    QCOMPARE(Items(), QStringList{});
+    QVERIFY(test::PathExists(*dir_ / "partial.jad"));
+    QCOMPARE(answerer_->boxes.size(), 1);
+    QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Warning);
+    QCOMPARE(answerer_->boxes.first().text,
+             QString::fromUtf8("partial.jad не будет установлен: MIDlet-Version is missing; a "
+                               "descriptor must have it (906 Invalid Descriptor); ещё ошибок: 5 "
+                               "(velmaret-cli check partial.jad)"));
+  }
+
   void createAllStopsAtTheFirstFailure() {
     const std::string good1 = WriteJar(*dir_ / "first.game.jar", kManifest);
     // A JAR without a manifest: no descriptor can be written for it.
@@ -555,10 +573,11 @@ class MainWindowTest : public QObject {
     QCOMPARE(Items(), (QStringList{Q(bad), Q(good3)}));
     QCOMPARE(answerer_->boxes.size(), 1);
     QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
-    QCOMPARE(answerer_->boxes.first().text, QString("Invalid filename."));
+    QCOMPARE(answerer_->boxes.first().text,
+             QString("Invalid filename.\nbad.jar: the JAR has no META-INF/MANIFEST.MF."));
     QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Critical);
     QCOMPARE(form_->StatusBar1->currentMessage(),
-             QStringLiteral("Создано jad: 1, не установятся: 1"));
+             QStringLiteral("Создано jad: 1, не установятся: 0"));
     QVERIFY(disabledDuringExtraction);
     QVERIFY(repainted);
     QVERIFY(AllCommandsEnabled(true));
@@ -567,20 +586,23 @@ class MainWindowTest : public QObject {
   void createAllPastFailuresWritesWhatItCanAndNamesEachFailure() {
     const std::string bad = *dir_ / "bad.jar";  // no manifest
     test::WriteFile(bad, test::ZipBuilder().Add("app/Main.class", "cafe").Build());
-    const std::string demo = WriteJar(*dir_ / "demo.jar", kManifest);
+    const std::string demo = WriteJar(*dir_ / "demo.jar", kPartialManifest);
     const std::string missing = *dir_ / "missing.jar";
-    const std::string whole = WriteJar(*dir_ / "whole.jar", kWholeManifest);
+    const std::string whole = WriteJar(*dir_ / "whole.jar", kManifest);
     AddItems({Q(bad), Q(demo), Q(missing), Q(whole)});
     form_->N11->trigger();
     // The failed JARs stay, in their order; one box names each with its cause.
     QCOMPARE(Items(), (QStringList{Q(bad), Q(missing)}));
-    QCOMPARE(answerer_->boxes.size(), 1);
+    // Then the box of the suites written that will not install.
+    QCOMPARE(answerer_->boxes.size(), 2);
+    QVERIFY(answerer_->boxes.last().text.startsWith("demo.jad не будет установлен: "));
     QCOMPARE(answerer_->boxes.first().title, QString("Velmaret"));
     QCOMPARE(answerer_->boxes.first().text,
              QStringLiteral("Не созданы jad файлы: 2 (создано: 2).\n\n") + Q(bad) +
-                 ": Invalid filename.\n" + Q(missing) + ": File not found.");
-    QCOMPARE(ReadText(*dir_ / "demo.jad"), ExpectedDescriptor(demo, kManifestCrLf));
-    QVERIFY(test::PathExists(*dir_ / "whole.jad"));
+                 ": Invalid filename. (the JAR has no META-INF/MANIFEST.MF)\n" + Q(missing) +
+                 ": File not found. (no such file or directory)");
+    QVERIFY(test::PathExists(*dir_ / "demo.jad"));
+    QCOMPARE(ReadText(*dir_ / "whole.jad"), ExpectedDescriptor(whole, kManifestCrLf));
     // demo.jar lacks what a device requires (its vendor, a MIDlet, the profile).
     QCOMPARE(form_->StatusBar1->currentMessage(),
              QStringLiteral("Создано jad: 2, не установятся: 1"));

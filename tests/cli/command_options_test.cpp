@@ -12,13 +12,14 @@ using test::ShellQuote;
 
 TEST(CommandOptions, ReadAsGetoptReadsThem) {
   test::TempDir dir;
-  const test::Bytes jar =
-      test::ZipBuilder().Add("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n").Build();
+  const test::Bytes jar = test::InstallableJar();
   test::WriteFile(dir / "a.jar", jar);
   test::WriteFile(dir / "-x.jar", jar);
   RunCommand("mkdir " + ShellQuote(dir / "list"));
   test::WriteFile(dir / "list/b.jar", jar);
-  const std::string tsv = "23\t23\tstored\t2021-05-03 04:03:00\tcd6652a9\tMETA-INF/MANIFEST.MF\n";
+  const std::string tsv =
+      "137\t137\tstored\t2021-05-03 04:03:00\tbbe5e503\tMETA-INF/MANIFEST.MF\n"
+      "4\t4\tstored\t2021-05-03 04:03:00\tb51d571d\tA.class\n";
   auto helpOf = [](const std::string& command) {
     return "Try 'velmaret-cli " + command + (command.empty() ? "" : " ") +
            "--help' for more information.\n";
@@ -31,8 +32,13 @@ TEST(CommandOptions, ReadAsGetoptReadsThem) {
   };
   const Row rows[] = {
       // short options combine, and a value comes in the same word or the next
-      {"jad -kq a.jar b.jar", "", "velmaret-cli: b.jar: File not found.\n1 written, 1 failed\n", 1},
-      {"jad -kqj4 a.jar b.jar", "", "velmaret-cli: b.jar: File not found.\n1 written, 1 failed\n",
+      {"jad -kq a.jar b.jar", "",
+       "velmaret-cli: b.jar: File not found. (no such file or directory)\n1 written, 1 "
+       "failed\n",
+       1},
+      {"jad -kqj4 a.jar b.jar", "",
+       "velmaret-cli: b.jar: File not found. (no such file or directory)\n1 written, 1 "
+       "failed\n",
        1},
       {"jad -j 4 -k a.jar", "a.jad\n", "1 written, 0 failed\n", 0},
       // long options cut to a prefix that names only one, with = or the next word

@@ -135,6 +135,31 @@ TEST(SignCommand, SignsFromAKeytoolKeystoreAndPicksAnEntryByAlias) {
   EXPECT_EQ(jad.find("MIDlet-Jar-RSA-SHA1"), jad.rfind("MIDlet-Jar-RSA-SHA1"));
 }
 
+// The descriptor is jad's with its update rules: what only the old one held stays, and an old
+// signature is replaced; --output puts it elsewhere.
+TEST(SignCommand, UpdatesTheOldDescriptorAndWritesBelowOutput) {
+  const test::TestKeys& keys = test::SharedTestKeys();
+  TempDir dir;
+  WriteGame(dir.Path());
+  test::WriteFile(dir / "game.jad",
+                  std::string("Glu-Cheats-Enable: true\r\nMIDlet-Jar-RSA-SHA1: c3RhbGU=\r\n"
+                              "MIDlet-Certificate-1-1: c3RhbGU=\r\n"));
+  CommandResult run = RunCli(
+      dir.Path(), "sign --key " + Key("signer.key") + " --cert " + Key("chain.pem") + " game.jar");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectSignedWith(dir.Path(), keys / "signer.pem", {keys / "signer.pem", keys / "root.pem"});
+  const std::string jad = test::ToString(test::ReadFile(dir / "game.jad"));
+  EXPECT_NE(jad.find("\r\nGlu-Cheats-Enable: true\r\n"), std::string::npos) << jad;
+  EXPECT_EQ(jad.find("c3RhbGU="), std::string::npos) << jad;
+
+  CommandResult elsewhere = RunCli(dir.Path(), "sign -o out --key " + Key("signer.key") +
+                                                   " --cert " + Key("chain.pem") + " game.jar");
+  ASSERT_EQ(elsewhere.exitCode, 0) << elsewhere.err;
+  EXPECT_EQ(elsewhere.out, "out/game.jad\n");
+  CommandResult check = RunCli(dir.Path(), "check --trust " + Key("root.pem") + " out/game.jad");
+  EXPECT_EQ(check.out, "out/game.jad: 0 errors, 0 warnings (with out/../game.jar)\n");
+}
+
 // Each refusal: exit 1, one line that says why, and nothing written.
 TEST(SignCommand, RefusesKeysThatCannotSignAndWritesNothing) {
   struct {

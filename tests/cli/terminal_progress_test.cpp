@@ -19,7 +19,7 @@ const std::string kClear = "\r\x1b[K";
 
 TEST(TerminalProgress, ShowsJarsDoneOfAllAndClearsItBeforeEveryOtherLine) {
   test::TempDir dir;
-  test::Bytes jar = test::ZipBuilder().Add("META-INF/MANIFEST.MF", "A: 1\n").Build();
+  test::Bytes jar = test::InstallableJar();
   test::RunCommand("mkdir " + ShellQuote(dir / "lib"));
   test::WriteFile(dir / "lib/a.jar", jar);
   test::WriteFile(dir / "lib/b.jar", jar);

@@ -146,6 +146,7 @@ TEST_F(CreateJadTest, CopiesManifestsByTheLineRules) {
   };
   for (const Case& c : cases) {
     std::string jar = Jar("game.jar", GameJar(8, c.manifest));
+    unlink((dir_ / "game.jad").c_str());  // each case writes a new descriptor
     FakeList list({jar});
     CreateJad(list, unJar1, 0);
     EXPECT_EQ(Descriptor("game.jad"), Expected(jar, c.lines)) << c.name;
@@ -391,7 +392,10 @@ TEST_F(CreateJadTest, NamedPipeInTheDescriptorsPlaceFailsAtOnce) {
 
 TEST_F(CreateJadTest, ReplacesAnExistingDescriptor) {
   std::string jar = Jar("game.jar", GameJar());
-  test::WriteFile(dir_ / "game.jad", std::string(10000, 'o'));
+  // The old values of what the JAR holds give way to the JAR's.
+  test::WriteFile(dir_ / "game.jad",
+                  "MIDlet-Jar-Size: 1\r\nMIDlet-Jar-URL: old.jar\r\nMIDlet-Name: " +
+                      std::string(10000, 'o') + "\r\n");
   FakeList list({jar});
   CreateJad(list, unJar1, 0);
   EXPECT_EQ(Descriptor("game.jad"), Expected(jar, kManifestLines));

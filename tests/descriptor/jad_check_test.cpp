@@ -326,7 +326,8 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
     std::vector<std::string> findings;
   } cases[] = {
       {"Relative", "sub/other.jar", "sub/other.jar", {}},
-      {"PercentEscapes", "my game.jar", "my%20game.jar", {}},
+      // found, but a device fetching it over HTTP asks for "my game.jar"
+      {"PercentEscapes", "my game.jar", "my%20game.jar", {"jad:4:url:w"}},
       {"HttpUrlTakesTheSameStem", "game.jar", "http://example.com/dl/x.jar", {}},
       // No installer can fetch a Windows path; the JAR beside is checked.
       {"WindowsPathTakesTheSameStem", "game.jar", "C:\\build\\x.jar", {"jad:4:url:907"}},
@@ -351,8 +352,8 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
     TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
     EXPECT_EQ(Brief(check), c.findings);
     EXPECT_EQ(check.jarFound, check.jar == dir / c.jarName);
-    EXPECT_EQ(check.jarFound, c.jarName == "game.jar" || c.findings.empty() ||
-                                  c.findings[0].find(":url:") != std::string::npos);
+    const bool namedJarMissing = !c.findings.empty() && c.findings[0].rfind("jad:4:jar", 0) == 0;
+    EXPECT_EQ(check.jarFound, c.jarName == "game.jar" || !namedJarMissing);
   }
 }
 

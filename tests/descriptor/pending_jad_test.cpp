@@ -22,6 +22,8 @@
 namespace velmaret {
 namespace {
 
+using test::RunCommand;
+using test::ShellQuote;
 using test::TempDir;
 using test::ZipBuilder;
 
@@ -48,9 +50,9 @@ ino_t Inode(const std::string& path) {
 
 // The EInOutError code that PrepareJad and Commit raise, 0 when they succeed, -1 for any other
 // error.
-int CreateCode(TUnJar& unJar, const std::string& jar) {
+int CreateCode(TUnJar& unJar, const std::string& jar, const TJadRequest& request = {}) {
   try {
-    PrepareJad(unJar, jar).Commit();
+    PrepareJad(unJar, jar, request).Commit();
     return 0;
   } catch (const EInOutError& e) {
     return e.ErrorCode;
@@ -82,15 +84,13 @@ class PendingJadTest : public ::testing::Test {
 };
 
 TEST_F(PendingJadTest, TheDescriptorTakesItsPlaceOnlyAtCommit) {
-  test::WriteFile(jad_, std::string("old\r\n"));
+  test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
   {
     TPendingJad pending = PrepareJad(unJar1, jar_);
     EXPECT_EQ(pending.DescriptorPath(), jad_);
-    EXPECT_EQ(Read(jad_), "old\r\n");
-    // Meanwhile the descriptor is one more file beside the JAR, whole.
-    std::vector<std::string> files = test::ListFiles(dir_.Path());
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(Read(dir_ / files[0]), Descriptor(jar_));
+    EXPECT_EQ(Read(jad_), "MIDlet-Name: Old\r\n");
+    // Meanwhile the descriptor is a file without a name: nothing is seen beside the JAR.
+    EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
     // Moved into a list, as a caller that commits in order keeps them.
     std::vector<TPendingJad> list;
     list.push_back(std::move(pending));
@@ -103,12 +103,12 @@ TEST_F(PendingJadTest, TheDescriptorTakesItsPlaceOnlyAtCommit) {
 
 TEST_F(PendingJadTest, ADescriptorNeverCommittedLeavesNothing) {
   for (bool oldDescriptor : {false, true}) {
-    if (oldDescriptor) test::WriteFile(jad_, std::string("old\r\n"));
+    if (oldDescriptor) test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
     std::vector<std::string> before = test::ListFiles(dir_.Path());
     { TPendingJad pending = PrepareJad(unJar1, jar_); }
     EXPECT_EQ(test::ListFiles(dir_.Path()), before);
     if (oldDescriptor) {
-      EXPECT_EQ(Read(jad_), "old\r\n");
+      EXPECT_EQ(Read(jad_), "MIDlet-Name: Old\r\n");
     }
   }
 }
@@ -162,7 +162,7 @@ TEST_F(PendingJadTest, AWriteThatFailsPartWayKeepsTheOldDescriptor) {
   // A manifest far above the file size limit that the child process sets.
   std::string big(200000, 'v');
   test::WriteFile(jar_, ZipBuilder().Add("META-INF/MANIFEST.MF", "A: " + big + "\r\n", 8).Build());
-  test::WriteFile(jad_, std::string("old\r\n"));
+  test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -176,7 +176,7 @@ TEST_F(PendingJadTest, AWriteThatFailsPartWayKeepsTheOldDescriptor) {
   waitpid(child, &status, 0);
   // The file size limit makes the descriptor's write fail with EFBIG ("I/O error 27").
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == EFBIG) << status;
-  EXPECT_EQ(Read(jad_), "old\r\n");
+  EXPECT_EQ(Read(jad_), "MIDlet-Name: Old\r\n");
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
 }
 
@@ -190,10 +190,13 @@ TEST_F(PendingJadTest, CreatesSideBySideLeaveOneWholeDescriptor) {
   const std::string first = Descriptor(jar_), second = Descriptor(other, lines);
   std::atomic<int> running{2};
   std::atomic<int> failures{0}, mixed{0};
+  // Fresh descriptors: an update would carry the other JAR's lines.
+  TJadRequest fresh;
+  fresh.edits.fresh = true;
   auto writer = [&](const std::string& jar) {
     TUnJar unJar(nullptr);
     for (int i = 0; i < 40; ++i)
-      if (CreateCode(unJar, jar) != 0) ++failures;
+      if (CreateCode(unJar, jar, fresh) != 0) ++failures;
     --running;
   };
   std::thread a(writer, jar_), b(writer, other);
@@ -214,7 +217,7 @@ TEST_F(PendingJadTest, CreatesSideBySideLeaveOneWholeDescriptor) {
 
 TEST_F(PendingJadTest, AReadOnlyFolderWritesAnExistingWritableDescriptorInPlace) {
   // The superuser may write anywhere: the calls run as an ordinary user.
-  test::WriteFile(jad_, std::string("old\r\n"));
+  test::WriteFile(jad_, std::string("MIDlet-Name: Old\r\n"));
   chmod(jad_.c_str(), 0666);
   chmod(jar_.c_str(), 0644);
   const ino_t inode = Inode(jad_);
@@ -239,7 +242,7 @@ TEST_F(PendingJadTest, AStickyFolderWritesAnotherUsersWritableDescriptorInPlace)
   // The superuser owns the folder and the .jad; an ordinary user may make files there but may
   // not replace the superuser's.
   if (geteuid() != 0) GTEST_SKIP() << "needs a second user to own the descriptor";
-  test::WriteFile(jad_, std::string(10000, 'o'));
+  test::WriteFile(jad_, "MIDlet-Name: " + std::string(10000, 'o') + "\r\n");
   chmod(jad_.c_str(), 0666);
   chmod(jar_.c_str(), 0644);
   chmod(dir_.Path().c_str(), 01777);
@@ -255,6 +258,39 @@ TEST_F(PendingJadTest, AStickyFolderWritesAnotherUsersWritableDescriptorInPlace)
   EXPECT_EQ(Read(jad_), "old\r\n");
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
   chmod(dir_.Path().c_str(), 0755);
+}
+
+TEST_F(PendingJadTest, AFullDiskInPlacePutsTheOldDescriptorBack) {
+  // A small file system that the descriptor fills, in a folder that takes no new file: the
+  // in-place copy runs out of room after its first page.
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to mount a small file system";
+  const std::string small = dir_ / "small";
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (RunCommand("mount -t tmpfs -o size=64k tmpfs " + ShellQuote(small)).exitCode != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  chmod(dir_.Path().c_str(), 0755);
+  const std::string jar = small + "/game.jar", jad = small + "/game.jad";
+  test::WriteFile(jar,
+                  ZipBuilder()
+                      .Add("META-INF/MANIFEST.MF",
+                           "MIDlet-Name: Game\r\nX-Long: " + std::string(20000, 'v') + "\r\n", 8)
+                      .Build());
+  const std::string old = "MIDlet-Name: Old\r\nKey: " + std::string(3000, 'k') + "\r\n";
+  test::WriteFile(jad, old);
+  // The rest of the room goes to a filler.
+  RunCommand("dd if=/dev/zero of=" + ShellQuote(small + "/filler") + " bs=4k 2>/dev/null");
+  chmod(jad.c_str(), 0666);
+  chmod(jar.c_str(), 0644);
+  chmod(small.c_str(), 0555);
+  const int code = test::RunAsOrdinaryUser([&] {
+    TUnJar unJar(nullptr);
+    return CreateCode(unJar, jar);
+  });
+  const std::string after = Read(jad);
+  chmod(small.c_str(), 0755);
+  RunCommand("umount " + ShellQuote(small));
+  EXPECT_EQ(code, 101);  // Disk full
+  EXPECT_EQ(after, old);
 }
 
 TEST_F(PendingJadTest, AnImmutableDescriptorIsAccessDenied) {

@@ -28,6 +28,44 @@ TEST(BufferedWriter, WritesSmallAndLargePiecesInOrderAndStartsAgainOnRequest) {
   EXPECT_EQ(test::ToString(test::ReadFile(dir / "out")), "new");
 }
 
+TEST(BufferedWriter, HoldsAShortTextAndAsksForTheFileOnlyOnceItGrows) {
+  test::TempDir dir;
+  int opened = 0;
+  TFileHandle file;
+  TBufferedWriter writer(
+      [&] {
+        ++opened;
+        file = TFileHandle(::open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+        return file.Fd();
+      },
+      10, 4);
+  EXPECT_TRUE(writer.Write("held", 4));
+  EXPECT_TRUE(writer.Write("-text", 5));
+  EXPECT_TRUE(writer.Flush());
+  EXPECT_TRUE(writer.Holding());
+  EXPECT_EQ(writer.Held(), "held-text");
+  EXPECT_TRUE(writer.Restart());
+  EXPECT_EQ(writer.Held(), "");
+  EXPECT_EQ(opened, 0);
+  // Past the bound the held text goes to the file first.
+  EXPECT_TRUE(writer.Write("0123456789", 10));
+  EXPECT_TRUE(writer.Write("more", 4));
+  EXPECT_TRUE(writer.Flush());
+  EXPECT_FALSE(writer.Holding());
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "out")), "0123456789more");
+
+  // A file that cannot be had fails the writer with its errno.
+  TBufferedWriter refused(
+      [] {
+        errno = EACCES;
+        return -1;
+      },
+      2);
+  EXPECT_FALSE(refused.Write("abc", 3));
+  EXPECT_EQ(refused.Error(), EACCES);
+}
+
 TEST(BufferedWriter, TheFirstFailureStopsTheWriterAndKeepsItsError) {
   test::TempDir dir;
   test::WriteFile(dir / "in", std::string("x"));

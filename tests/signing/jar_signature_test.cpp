@@ -36,8 +36,8 @@ class JarSignatureTest : public ::testing::Test {
     Shell("openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=Test -days 2 -keyout " + key +
           " -out " + ShellQuote(dir / "cert.pem") + " 2>/dev/null");
     signature = Shell("openssl dgst -sha1 -sign " + key + " " + ShellQuote(jar) + " | base64 -w0");
-    certificate = Shell("openssl x509 -in " + ShellQuote(dir / "cert.pem") +
-                        " -outform DER | base64 -w0");
+    certificate =
+        Shell("openssl x509 -in " + ShellQuote(dir / "cert.pem") + " -outform DER | base64 -w0");
   }
 
   TempDir dir;

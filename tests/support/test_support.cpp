@@ -379,4 +379,15 @@ Bytes ZipBuilder::Build() const {
   return out;
 }
 
+const char kInstallableManifest[] =
+    "MIDlet-Name: A\nMIDlet-Version: 1.0\nMIDlet-Vendor: V\nMIDlet-1: A, , A\n"
+    "MicroEdition-Profile: MIDP-2.0\nMicroEdition-Configuration: CLDC-1.1\n";
+
+Bytes InstallableJar() {
+  return ZipBuilder()
+      .Add("META-INF/MANIFEST.MF", kInstallableManifest)
+      .Add("A.class", "\xCA\xFE\xBA\xBE")
+      .Build();
+}
+
 }  // namespace velmaret::test

@@ -109,6 +109,11 @@ class ZipBuilder {
   bool end_ = true;
 };
 
+// A manifest that the suite check finds nothing wrong with, given a class A.class in the JAR.
+extern const char kInstallableManifest[];
+// A JAR of that manifest and A.class.
+Bytes InstallableJar();
+
 void PutLe16(Bytes& out, uint16_t v);
 void PutLe32(Bytes& out, uint32_t v);
 void PutLe64(Bytes& out, uint64_t v);

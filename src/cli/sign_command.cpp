@@ -96,8 +96,10 @@ int RunSignCommand(const std::vector<std::string>& args) {
     PrintErrorLine("velmaret-cli: " + e.Message());
     return 1;
   }
+  // Made once: the descriptors are signed on the run's workers, which share the key.
+  const std::vector<std::string> certificates = CertificateValues(key->Chain());
   return WriteJads(options.jad, [&](const std::string& jar, const std::string& descriptor) {
-    return SignedDescriptor(descriptor, SignJarFile(jar, key->Key()), key->Chain());
+    return SignedDescriptor(descriptor, SignJarFile(jar, key->Key()), certificates);
   });
 }
 

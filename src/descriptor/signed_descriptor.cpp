@@ -21,8 +21,15 @@ bool IsSignatureAttribute(std::string_view name) {
   return dash != name.npos && IsNumber(name.substr(0, dash)) && IsNumber(name.substr(dash + 1));
 }
 
+std::vector<std::string> CertificateValues(const std::vector<TSuiteCertificate>& chain) {
+  std::vector<std::string> values;
+  for (const TSuiteCertificate& certificate : chain)
+    values.push_back(Base64Encode(certificate.Der()));
+  return values;
+}
+
 std::string SignedDescriptor(std::string_view descriptor, const std::string& signature,
-                             const std::vector<TSuiteCertificate>& chain) {
+                             const std::vector<std::string>& certificates) {
   std::string kept;
   size_t endOfAttributes = 0;  // where kept's last non-empty line ends
   while (!descriptor.empty()) {
@@ -37,9 +44,8 @@ std::string SignedDescriptor(std::string_view descriptor, const std::string& sig
     if (line.find_first_not_of("\r\n") != line.npos) endOfAttributes = kept.size();
   }
   std::string added;
-  for (size_t i = 0; i < chain.size(); ++i)
-    added += "MIDlet-Certificate-1-" + std::to_string(i + 1) + ": " + Base64Encode(chain[i].Der()) +
-             "\r\n";
+  for (size_t i = 0; i < certificates.size(); ++i)
+    added += "MIDlet-Certificate-1-" + std::to_string(i + 1) + ": " + certificates[i] + "\r\n";
   added += "MIDlet-Jar-RSA-SHA1: " + signature + "\r\n";
   // Empty lines at the end stay at the end.
   return kept.insert(endOfAttributes, added);

@@ -43,7 +43,7 @@ TEST(SignedDescriptorTest, ReplacesEverySignatureAttributeAndKeepsTheRest) {
     SCOPED_TRACE(c.name);
     std::string expected = c.signedText;
     expected.replace(expected.find("{added}"), 7, added);
-    EXPECT_EQ(SignedDescriptor(c.descriptor, "SIG", chain), expected);
+    EXPECT_EQ(SignedDescriptor(c.descriptor, "SIG", CertificateValues(chain)), expected);
   }
 }
 

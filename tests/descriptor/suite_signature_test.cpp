@@ -140,7 +140,8 @@ TEST_P(SuiteSignatureTest, GivesTheFindingsOfTheSignedSuite) {
       c.signingKey.empty()
           ? key.Key()
           : TSigningKey::Load({keys / c.signingKey, keys / "other.pem", "", nullptr}).Key());
-  std::string jad = SignedDescriptor(PlainJad(jar.size(), c.jadExtra), signature, key.Chain());
+  std::string jad =
+      SignedDescriptor(PlainJad(jar.size(), c.jadExtra), signature, CertificateValues(key.Chain()));
   std::string after = c.afterSigning;
   if (size_t at = after.find("{other-root}"); at != std::string::npos)
     after.replace(
@@ -170,7 +171,7 @@ TEST(SuiteSignatureTest, AnExpiredCertificateSaysThatTheSuiteInstallsUnsigned) {
   TSigningKey key = TSigningKey::Load({keys / "signer.key", keys / "expired.pem", "", nullptr});
   test::WriteFile(dir / "game.jad",
                   SignedDescriptor(PlainJad(jar.size()), SignJarFile(dir / "game.jar", key.Key()),
-                                   key.Chain()));
+                                   CertificateValues(key.Chain())));
   TUnJar unJar(nullptr);
   TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
   ASSERT_FALSE(check.findings.empty());

@@ -101,6 +101,10 @@ TEST(SignCommand, SignsWithAnEncryptedPemKeyAndATwoCertificateChain) {
   CommandResult check = RunCli(dir.Path(), "check --trust " + Key("root.pem") + " game.jad");
   EXPECT_EQ(check.exitCode, 0) << check.out;
   EXPECT_EQ(check.out, "game.jad: 0 errors, 0 warnings (with game.jar)\n");
+  // A folder of roots: its files without a certificate (keys, notes) are passed over.
+  CommandResult folder =
+      RunCli(dir.Path(), "check --trust " + ShellQuote(keys.Path()) + " game.jad");
+  EXPECT_EQ(folder.exitCode, 0) << folder.out << folder.err;
 }
 
 TEST(SignCommand, SignsFromAKeytoolKeystoreAndPicksAnEntryByAlias) {

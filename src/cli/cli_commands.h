@@ -13,5 +13,7 @@ int RunTestCommand(const std::vector<std::string>& args);
 int RunTypeCommand(const std::vector<std::string>& args);
 int RunCheckCommand(const std::vector<std::string>& args);
 int RunServeCommand(const std::vector<std::string>& args);
+int RunSignCommand(const std::vector<std::string>& args);
+int RunCertsCommand(const std::vector<std::string>& args);
 
 }  // namespace velmaret::cli

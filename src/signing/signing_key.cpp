@@ -174,91 +174,122 @@ std::vector<TSuiteCertificate> ChainFrom(const TSuiteCertificate& signer,
   return chain;
 }
 
+// What a keystore gives: the chosen key, its own certificate when the store names it, and every
+// certificate the store holds.
+struct TStoreKey {
+  TEvpPkeyPtr key;
+  std::optional<TSuiteCertificate> signer;
+  std::vector<TSuiteCertificate> certs;
+};
+
+// The password that opens the keystore's MAC: none when it has no MAC or opens without one, ""
+// when the empty one opens it, else the one asked for. Raises when none is given or it is wrong.
+const char* KeystorePassword(PKCS12* store, const TSigningKeySource& source,
+                             const std::string& path, int& length) {
+  length = 0;
+  if (!PKCS12_mac_present(store) || PKCS12_verify_mac(store, nullptr, 0)) return nullptr;
+  if (PKCS12_verify_mac(store, "", 0)) return "";
+  const TSecretText* given = source.password ? source.password() : nullptr;
+  if (!given)
+    throw ESigningError(path +
+                        ": the keystore needs a password, and none was given (use "
+                        "--password-file, or run on a terminal to be asked)");
+  length = static_cast<int>(given->Text().size());
+  if (!PKCS12_verify_mac(store, given->Text().c_str(), length)) {
+    ERR_clear_error();
+    throw ESigningError(path + ": wrong password for the keystore");
+  }
+  return given->Text().c_str();
+}
+
+// The entry whose key signs: the one named by alias, else the only one.
+TStoreEntry& ChooseKeyEntry(std::vector<TStoreEntry>& entries, const std::string& alias,
+                            const std::string& path) {
+  std::vector<TStoreEntry*> keys;
+  std::string aliases;
+  for (TStoreEntry& e : entries) {
+    if (!e.key) continue;
+    keys.push_back(&e);
+    aliases += (aliases.empty() ? "'" : ", '") + e.alias + "'";
+  }
+  if (keys.empty()) throw ESigningError(path + ": the keystore holds no private key");
+  if (alias.empty()) {
+    if (keys.size() > 1)
+      throw ESigningError(path + ": the keystore holds " + std::to_string(keys.size()) + " keys (" +
+                          aliases + "); choose one with --alias");
+    return *keys[0];
+  }
+  TStoreEntry* chosen = nullptr;
+  for (TStoreEntry* e : keys)
+    if (SameTextAscii(e->alias, alias)) chosen = e;
+  if (!chosen)
+    throw ESigningError(path + ": the keystore holds no key named '" + alias + "' (it holds " +
+                        aliases + ")");
+  return *chosen;
+}
+
+TStoreKey LoadKeystore(const std::string& path, const std::string& text,
+                       const TSigningKeySource& source) {
+  LoadLegacyCiphers();
+  TBioPtr in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+  TPkcs12Ptr store(d2i_PKCS12_bio(in.get(), nullptr));
+  ERR_clear_error();
+  if (!store) throw ESigningError(path + ": not a PEM private key or a PKCS#12 keystore");
+  int length = 0;
+  const char* password = KeystorePassword(store.get(), source, path, length);
+  ERR_clear_error();
+  std::vector<TStoreEntry> entries = TKeystoreReader(path, password, length).Read(store.get());
+
+  TStoreKey result;
+  for (const TStoreEntry& e : entries)
+    if (e.cert) result.certs.push_back(*e.cert);
+  TStoreEntry& chosen = ChooseKeyEntry(entries, source.alias, path);
+  result.key = std::move(chosen.key);
+  // The key's own certificate has its key ID, or else its public key.
+  for (const TStoreEntry& e : entries)
+    if (e.cert && !chosen.keyId.empty() && e.keyId == chosen.keyId) result.signer = e.cert;
+  if (!result.signer)
+    for (const TSuiteCertificate& c : result.certs)
+      if (EVP_PKEY_eq(X509_get0_pubkey(c.Get()), result.key.get()) == 1) result.signer = c;
+  return result;
+}
+
+// The chain that goes with the key: --cert's certificates, else the keystore's chain.
+std::vector<TSuiteCertificate> ChainForKey(const TSigningKeySource& source, bool pemKey,
+                                           const TStoreKey& store) {
+  if (!source.certPath.empty()) {
+    std::vector<TSuiteCertificate> chain = PemCertificates(ReadSigningFile(source.certPath));
+    if (chain.empty()) throw ESigningError(source.certPath + ": holds no PEM certificate");
+    return chain;
+  }
+  if (store.signer) return ChainFrom(*store.signer, store.certs);
+  if (pemKey)
+    throw ESigningError(source.keyPath +
+                        ": a PEM key needs its certificates: give them with --cert");
+  throw ESigningError(source.keyPath +
+                      ": the keystore holds no certificate for its key; give the chain with "
+                      "--cert");
+}
+
 }  // namespace
 
 TSigningKey TSigningKey::Load(const TSigningKeySource& source) {
   const std::string& path = source.keyPath;
   const std::string text = ReadSigningFile(path);
+  const bool pemKey = text.find("-----BEGIN") != std::string::npos;
   TSigningKey result;
-  std::optional<TSuiteCertificate> storeSigner;
-  std::vector<TSuiteCertificate> storeCerts;
-
-  if (text.find("-----BEGIN") != std::string::npos) {
+  TStoreKey store;
+  if (pemKey) {
     result.key_ = LoadPemKey(path, text, source.password);
     if (!source.alias.empty())
       throw ESigningError(path + ": --alias picks an entry of a keystore, and this is a PEM key");
   } else {
-    LoadLegacyCiphers();
-    TBioPtr in(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
-    TPkcs12Ptr store(d2i_PKCS12_bio(in.get(), nullptr));
-    ERR_clear_error();
-    if (!store) throw ESigningError(path + ": not a PEM private key or a PKCS#12 keystore");
-    // A keystore without a password is opened without asking for one.
-    const char* password = nullptr;
-    int length = 0;
-    if (PKCS12_mac_present(store.get()) && !PKCS12_verify_mac(store.get(), nullptr, 0) &&
-        !PKCS12_verify_mac(store.get(), "", 0)) {
-      const TSecretText* given = source.password ? source.password() : nullptr;
-      if (!given)
-        throw ESigningError(path +
-                            ": the keystore needs a password, and none was given (use "
-                            "--password-file, or run on a terminal to be asked)");
-      password = given->Text().c_str();
-      length = static_cast<int>(given->Text().size());
-      if (!PKCS12_verify_mac(store.get(), password, length)) {
-        ERR_clear_error();
-        throw ESigningError(path + ": wrong password for the keystore");
-      }
-    } else if (PKCS12_mac_present(store.get()) && !PKCS12_verify_mac(store.get(), nullptr, 0)) {
-      password = "";
-    }
-    ERR_clear_error();
-    std::vector<TStoreEntry> entries = TKeystoreReader(path, password, length).Read(store.get());
-
-    std::vector<TStoreEntry*> keys;
-    std::string aliases;
-    for (TStoreEntry& e : entries) {
-      if (e.cert) storeCerts.push_back(*e.cert);
-      if (!e.key) continue;
-      keys.push_back(&e);
-      aliases += (aliases.empty() ? "'" : ", '") + e.alias + "'";
-    }
-    TStoreEntry* chosen = nullptr;
-    if (keys.empty()) throw ESigningError(path + ": the keystore holds no private key");
-    if (!source.alias.empty()) {
-      for (TStoreEntry* e : keys)
-        if (SameTextAscii(e->alias, source.alias)) chosen = e;
-      if (!chosen)
-        throw ESigningError(path + ": the keystore holds no key named '" + source.alias +
-                            "' (it holds " + aliases + ")");
-    } else if (keys.size() > 1) {
-      throw ESigningError(path + ": the keystore holds " + std::to_string(keys.size()) + " keys (" +
-                          aliases + "); choose one with --alias");
-    } else {
-      chosen = keys[0];
-    }
-    result.key_ = std::move(chosen->key);
-    // The key's own certificate has its key ID, or else its public key.
-    for (const TStoreEntry& e : entries)
-      if (e.cert && !chosen->keyId.empty() && e.keyId == chosen->keyId) storeSigner = e.cert;
-    if (!storeSigner)
-      for (const TSuiteCertificate& c : storeCerts)
-        if (EVP_PKEY_eq(X509_get0_pubkey(c.Get()), result.key_.get()) == 1) storeSigner = c;
+    store = LoadKeystore(path, text, source);
+    result.key_ = std::move(store.key);
   }
   RequireRsa(result.key_.get(), path);
 
-  if (!source.certPath.empty()) {
-    result.chain_ = PemCertificates(ReadSigningFile(source.certPath));
-    if (result.chain_.empty()) throw ESigningError(source.certPath + ": holds no PEM certificate");
-  } else if (storeSigner) {
-    result.chain_ = ChainFrom(*storeSigner, storeCerts);
-  } else if (storeCerts.empty() && text.find("-----BEGIN") != std::string::npos) {
-    throw ESigningError(path + ": a PEM key needs its certificates: give them with --cert");
-  } else {
-    throw ESigningError(path +
-                        ": the keystore holds no certificate for its key; give the "
-                        "chain with --cert");
-  }
+  result.chain_ = ChainForKey(source, pemKey, store);
   const std::string& certFile = source.certPath.empty() ? path : source.certPath;
   if (EVP_PKEY_eq(X509_get0_pubkey(result.chain_[0].Get()), result.key_.get()) != 1) {
     ERR_clear_error();

@@ -20,8 +20,10 @@ uint32_t TJarList::AddFolder(std::string folder) {
 
 void TJarList::AddInFolder(uint32_t folder, std::string_view name) {
   if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < name.size()) {
+    // Blocks grow from small ones to kBlock, so that a few JARs take little memory.
+    const size_t last = blocks_.empty() ? kFirstBlock / 2 : blocks_.back().capacity();
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlock, name.size()));
+    blocks_.back().reserve(std::max(std::min(kBlock, 2 * last), name.size()));
   }
   std::string& block = blocks_.back();
   entries_.push_back({folder, static_cast<uint32_t>(blocks_.size() - 1),

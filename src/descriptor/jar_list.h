@@ -26,6 +26,7 @@ class TJarList {
  private:
   static constexpr uint32_t kNoFolder = UINT32_MAX;
   static constexpr size_t kBlock = 65536;
+  static constexpr size_t kFirstBlock = 512;
   struct TEntry {
     uint32_t folder;
     uint32_t block;

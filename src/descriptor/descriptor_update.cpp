@@ -87,6 +87,65 @@ std::string NotDescriptorReason(std::string_view text, const std::vector<TLine>&
   return "";
 }
 
+// The line named name, or null.
+TLine* FindLine(std::vector<TLine>& lines, std::string_view name) {
+  for (TLine& line : lines)
+    if (line.name == name) return &line;
+  return nullptr;
+}
+
+// Adds to lines the old descriptor's attributes whose names they do not hold, in the old
+// order, once each, and keeps an old absolute MIDlet-Jar-URL unless edits give a URL base. The
+// signature attributes come along only while the signature verifies over the JAR; true when the
+// old descriptor had them and they were left out.
+bool CarryOldAttributes(std::string_view oldText, const std::string& jarPath,
+                        const TDescriptorEdits& edits, std::vector<TLine>& lines) {
+  std::set<std::string> held;
+  for (const TLine& line : lines)
+    if (!line.name.empty()) held.insert(line.name);
+  std::vector<TLine> carried;
+  std::set<std::string> seen;
+  std::string signature, certificate;
+  bool anySignatureLine = false;
+  for (const std::string& text : SplitLines(oldText)) {
+    std::string name = NameOf(text);
+    if (name.empty() || !seen.insert(name).second) continue;
+    std::string value = ValueOf(text);
+    if (name == kJarUrl) {
+      // The user's server is where an absolute URL points.
+      if (TLine* url = FindLine(lines, kJarUrl);
+          url && edits.urlBase.empty() && HasUrlScheme(value))
+        url->text = name + ": " + value;
+      continue;
+    }
+    if (name == kJarSize || held.count(name)) continue;
+    if (name == kSignature) signature = value;
+    if (name == "MIDlet-Certificate-1-1") certificate = value;
+    anySignatureLine |= IsSignatureAttribute(name);
+    carried.push_back({name, name + ": " + value});
+  }
+  // A signature holds only for the bytes it was made of: a JAR changed since would be refused.
+  const bool keepSignature =
+      !signature.empty() && JarSignatureVerifies(jarPath, signature, certificate);
+  for (TLine& line : carried)
+    if (keepSignature || !IsSignatureAttribute(line.name)) lines.push_back(std::move(line));
+  return anySignatureLine && !keepSignature;
+}
+
+// --set replaces a value where its name stands or adds the attribute at the end; --unset takes
+// it out.
+void ApplyEdits(const TDescriptorEdits& edits, std::vector<TLine>& lines) {
+  for (const auto& [name, value] : edits.set) {
+    std::string text = name + ": " + value;
+    if (TLine* line = FindLine(lines, name))
+      line->text = std::move(text);
+    else
+      lines.push_back({name, std::move(text)});
+  }
+  for (const std::string& name : edits.unset)
+    std::erase_if(lines, [&](const TLine& line) { return line.name == name; });
+}
+
 }  // namespace
 
 std::string EditsFault(const TDescriptorEdits& edits) {
@@ -123,54 +182,9 @@ TDescriptorUpdate UpdateDescriptor(const std::string& plain, const std::optional
       result.refused = true;
       return result;
     }
-    std::set<std::string> held;
-    for (const TLine& line : lines)
-      if (!line.name.empty()) held.insert(line.name);
-    std::vector<TLine> carried;
-    std::set<std::string> seen;
-    std::string signature, certificate;
-    bool anySignatureLine = false;
-    for (const std::string& text : SplitLines(oldText)) {
-      std::string name = NameOf(text);
-      if (name.empty() || !seen.insert(name).second) continue;
-      std::string value = ValueOf(text);
-      if (name == kJarUrl) {
-        // The user's server is where an absolute URL points.
-        if (edits.urlBase.empty() && HasUrlScheme(value))
-          for (TLine& line : lines)
-            if (line.name == kJarUrl) {
-              line.text = name + ": " + value;
-              break;
-            }
-        continue;
-      }
-      if (name == kJarSize || held.count(name)) continue;
-      if (name == kSignature) signature = value;
-      if (name == "MIDlet-Certificate-1-1") certificate = value;
-      anySignatureLine |= IsSignatureAttribute(name);
-      carried.push_back({name, name + ": " + value});
-    }
-    // A signature holds only for the bytes it was made of: a JAR changed since would be refused.
-    const bool keepSignature =
-        !signature.empty() && JarSignatureVerifies(jarPath, signature, certificate);
-    if (anySignatureLine && !keepSignature) result.signatureDropped = true;
-    for (TLine& line : carried)
-      if (keepSignature || !IsSignatureAttribute(line.name)) lines.push_back(std::move(line));
+    result.signatureDropped = CarryOldAttributes(oldText, jarPath, edits, lines);
   }
-
-  for (const auto& [name, value] : edits.set) {
-    std::string text = name + ": " + value;
-    bool replaced = false;
-    for (TLine& line : lines)
-      if (line.name == name) {
-        line.text = text;
-        replaced = true;
-        break;
-      }
-    if (!replaced) lines.push_back({name, text});
-  }
-  for (const std::string& name : edits.unset)
-    std::erase_if(lines, [&](const TLine& line) { return line.name == name; });
+  ApplyEdits(edits, lines);
 
   for (const TLine& line : lines) {
     result.bytes += line.text;

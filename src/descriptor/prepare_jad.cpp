@@ -65,6 +65,66 @@ std::string JarUrlFor(const std::string& jarPath, const TJadRequest& request,
   return RelativeJarUrl(descriptorPath, jarPath);
 }
 
+// Runs the component over the JAR with the manifest going into output.
+void ExtractManifest(TUnJar& unJar1, const std::string& jarPath, TManifestOutput& output) {
+  TRunSettings settings(unJar1, output);
+  unJar1.SetOverwriteMode(TOverwriteMode::omOverwrite);
+  unJar1.SetArchiveFile(jarPath);
+  unJar1.FileSpec().clear();
+  unJar1.FileSpec().push_back("MANIFEST.MF");
+  // A JAR named without a folder lies in the current folder: "." says so without asking the
+  // system for that folder's name for every JAR.
+  const std::string folder = ExtractFileDir(jarPath);
+  unJar1.SetExtractDir(folder.empty() ? "." : folder);
+  unJar1.Extract();
+}
+
+// Raises unless the run gave a whole, sound manifest of a JAR read through its directory.
+void RequireManifest(TUnJar& unJar1, const std::string& jarPath, TManifestWatch& watch,
+                     const TManifestOutput& output) {
+  // Memory that ran out while the JAR was read leaves nothing to tell of it.
+  if (unJar1.OutOfMemory()) throw std::bad_alloc();
+  // A JAR without its directory is cut short or still being written: its size and entries are
+  // not those of the whole file.
+  if (unJar1.ReadByScan())
+    throw EDescriptorRefused("the JAR is damaged (no central directory)", jarPath);
+  // A manifest that failed its check or could not be decoded is not used.
+  if (watch.Failed()) watch.RaiseFailure();
+  if (output.Found()) return;
+  // The JAR that could not be read says why; one without a manifest has none to give.
+  TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareDenyWrite));
+  if (!jar.IsOpen()) RaiseInOutError(errno, jarPath);
+  TInOutErrorInfo info = MissingFileError(output.MetaInfSeen());
+  info.cause = NoManifestCause(unJar1, FileSize(jar.Fd()));
+  info.causeFile = jarPath;
+  RaiseInOutError(info);
+}
+
+// The finished descriptor's bytes: the plain one (held in memory, or spilled to its file
+// target) with the old descriptor's attributes, the edits and the request's finishing step.
+// A spilled descriptor that changes is rewritten in its file.
+TDescriptorUpdate FinishDescriptor(TManifestOutput::TTaken& taken,
+                                   const std::optional<std::string>& old,
+                                   const std::string& jarPath, const TJadRequest& request) {
+  std::unique_ptr<TDescriptorTarget>& target = taken.target;
+  TDescriptorUpdate update;
+  if (!target) {
+    // Held in memory: a file is made only when the descriptor is to be written.
+    update = UpdateDescriptor(taken.text, old, jarPath, request.edits);
+    if (request.finish && !update.refused) update.bytes = request.finish(update.bytes);
+  } else if (old || !request.edits.set.empty() || !request.edits.unset.empty() || request.finish) {
+    const std::string plain = target->ReadBack(-1);
+    update = UpdateDescriptor(plain, old, jarPath, request.edits);
+    if (request.finish && !update.refused) update.bytes = request.finish(update.bytes);
+    if (!update.refused && update.bytes != plain) target->Rewrite(update.bytes);
+  } else if (request.check) {
+    // The plain descriptor stands as it was written; the check reads no more of it than it
+    // takes (a manifest may be huge).
+    update.bytes = target->ReadBack(static_cast<int64_t>(TAttributeReader::kMaxTextBytes) + 1);
+  }
+  return update;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadOldDescriptor(const std::string& path) {
@@ -103,35 +163,9 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   TManifestWatch watch(unJar1);
   TManifestOutput output(unJar1, watch, jarPath, descriptorPath,
                          JarUrlFor(jarPath, request, descriptorPath));
-  {
-    TRunSettings settings(unJar1, output);
-    unJar1.SetOverwriteMode(TOverwriteMode::omOverwrite);
-    unJar1.SetArchiveFile(jarPath);
-    unJar1.FileSpec().clear();
-    unJar1.FileSpec().push_back("MANIFEST.MF");
-    // A JAR named without a folder lies in the current folder: "." says so without asking the
-    // system for that folder's name for every JAR.
-    const std::string folder = ExtractFileDir(jarPath);
-    unJar1.SetExtractDir(folder.empty() ? "." : folder);
-    unJar1.Extract();
-  }
-  // Memory that ran out while the JAR was read leaves nothing to tell of it.
-  if (unJar1.OutOfMemory()) throw std::bad_alloc();
-  // A JAR without its directory is cut short or still being written: its size and entries are
-  // not those of the whole file.
-  if (unJar1.ReadByScan())
-    throw EDescriptorRefused("the JAR is damaged (no central directory)", jarPath);
-  // A manifest that failed its check or could not be decoded is not used.
-  if (watch.Failed()) watch.RaiseFailure();
-  if (!output.Found()) {
-    // The JAR that could not be read says why; one without a manifest has none to give.
-    TFileHandle jar(FileOpen(jarPath, fmOpenRead | fmShareDenyWrite));
-    if (!jar.IsOpen()) RaiseInOutError(errno, jarPath);
-    TInOutErrorInfo info = MissingFileError(output.MetaInfSeen());
-    info.cause = NoManifestCause(unJar1, FileSize(jar.Fd()));
-    info.causeFile = jarPath;
-    RaiseInOutError(info);
-  }
+  ExtractManifest(unJar1, jarPath, output);
+  RequireManifest(unJar1, jarPath, watch, output);
+
   TManifestOutput::TTaken taken = output.Take();
   std::unique_ptr<TDescriptorTarget>& target = taken.target;
   // The place is checked before anything of the old descriptor is read, as a file made at once
@@ -140,21 +174,7 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   if (!target) place = TDescriptorTarget::CheckPlace(descriptorPath, jarPath);
   std::optional<std::string> old;
   if (!request.edits.fresh) old = ReadOldDescriptor(descriptorPath);
-  TDescriptorUpdate update;
-  if (!target) {
-    // Held in memory: a file is made only when the descriptor is to be written.
-    update = UpdateDescriptor(taken.text, old, jarPath, request.edits);
-    if (request.finish && !update.refused) update.bytes = request.finish(update.bytes);
-  } else if (old || !request.edits.set.empty() || !request.edits.unset.empty() || request.finish) {
-    const std::string plain = target->ReadBack(-1);
-    update = UpdateDescriptor(plain, old, jarPath, request.edits);
-    if (request.finish && !update.refused) update.bytes = request.finish(update.bytes);
-    if (!update.refused && update.bytes != plain) target->Rewrite(update.bytes);
-  } else if (request.check) {
-    // The plain descriptor stands as it was written; the check reads no more of it than it
-    // takes (a manifest may be huge).
-    update.bytes = target->ReadBack(static_cast<int64_t>(TAttributeReader::kMaxTextBytes) + 1);
-  }
+  const TDescriptorUpdate update = FinishDescriptor(taken, old, jarPath, request);
   if (update.refused)
     throw EDescriptorRefused(ExtractFileName(descriptorPath) + " is not a descriptor (" +
                                  update.fault + "), so it is left as it is",

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core xvfb xauth desktop-file-utils
   unzip zip p7zip-full libarchive-tools openjdk-17-jdk-headless python3 time
   groff-base bsdutils
-  dpkg-dev lintian appstream shared-mime-info
+  dpkg-dev lintian appstream shared-mime-info curl chromium
 )
 
 missing=()

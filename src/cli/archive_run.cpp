@@ -43,8 +43,9 @@ void TArchiveRun::NoteSelected(const std::string& storedName) {
   lastNoted_ = storedName;
   for (size_t i = 0; i < specMatched_.size(); ++i) {
     if (specMatched_[i]) continue;
+    // A SPEC matches a stored name whether or not -x then leaves the entry out.
     TStrings one{options_.specs[i]};
-    if (IsEntrySelected(storedName, one, !options_.noRecurse, options_.excludes, {})) {
+    if (IsEntrySelected(storedName, one, !options_.noRecurse, {}, {})) {
       specMatched_[i] = true;
       --specsLeft_;
     }
@@ -80,11 +81,18 @@ int32_t TArchiveRun::Run() {
       return writesNoFile_ ? std::string(EntryName(path)) : path;
     };
     std::string file = fileName.empty() ? options_.archive : name(fileName);
+    if (code == kErrorOpeningFile) unopened_ = fileName;
+    // An entry left out for its local header, or for the volume it lies in, was matched.
+    if (code == kBadLocalHeaderOffset || code == kNotAccessible) NoteSelected(fileName);
     Fail(ReportLine(code, file, code == kDiskFull ? name(extendedMsg) : extendedMsg));
   };
   if (progress_.Enabled())
     unJar_.OnProgress = [this](TZipCommon*, uint8_t, uint8_t byArchive) {
       progress_.Show(std::to_string(byArchive) + "%");
+    };
+  if (!options_.specs.empty())
+    unJar_.OnExcludeFile = [this](TZipCommon*, const std::string& storedName) {
+      NoteSelected(storedName);
     };
   // Without SPECs to note or a command's own step the event has nothing to do for any entry.
   if (onBegin || !options_.specs.empty())
@@ -95,14 +103,19 @@ int32_t TArchiveRun::Run() {
   unJar_.OnEnd = [this](TZipCommon* sender, const std::string& fileName, bool passed) {
     NoteSelected(unJar_.Directory().StoredName);
     // With OnEnd assigned the reader leaves the failed check's report to its caller: made here
-    // as the reader makes it.
-    if (!passed) sender->ReportError(fileName, "", options_.archive, kCrcCheckFailed);
+    // as the reader makes it, unless the entry's output could not be made, which has been said.
+    if (!passed && fileName != unopened_)
+      sender->ReportError(fileName, "", options_.archive, kCrcCheckFailed);
+    unopened_.clear();
     if (onEnd) onEnd(EntryName(fileName), passed);
   };
 
   int32_t count = unJar_.Extract();
   progress_.Clear();
   if (opened) {
+    if (unJar_.OutOfMemory()) Fail("velmaret-cli: " + archive + ": out of memory");
+    if (unJar_.HoldsNoEntries())
+      Fail("velmaret-cli: " + archive + ": the archive holds no entries");
     // A damaged directory is said even when every entry that was found came out whole.
     if (unJar_.ReadByScan())
       Fail("velmaret-cli: " + archive +

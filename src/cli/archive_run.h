@@ -54,6 +54,7 @@ class TArchiveRun {
   std::vector<bool> specMatched_;
   size_t specsLeft_ = 0;
   std::string lastNoted_;
+  std::string unopened_;  // the output path whose file or folder could not be made, until its end
   bool failed_ = false;
   bool ran_ = false;
 };

@@ -3,6 +3,9 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "archive/unzip/un_zip.h"
@@ -25,9 +28,19 @@ TJadResult PrepareOne(TUnJar& unJar, const std::string& jar, const TJadRequest& 
     result.pending.emplace(PrepareJad(unJar, jar, request));
   } catch (const std::exception& e) {
     result.error = FailureText(e, jar);
+  } catch (...) {
+    result.error = ErrorBoxText("unknown failure");
   }
   tMessages = nullptr;
   return result;
+}
+
+// Says once that fewer threads than asked for could be started, and with how many the batch
+// goes on.
+void NoteFewerThreads(size_t started, size_t asked, const std::system_error& e) {
+  PrintErrorLine("velmaret-cli: could start only " + std::to_string(started) + " of " +
+                 std::to_string(asked) + " threads (" + e.code().message() + "); going on with " +
+                 (started > 0 ? std::to_string(started) : "the main thread alone"));
 }
 
 // Workers prepare at most this many JARs ahead of the one handed over last, per worker, so
@@ -50,22 +63,35 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
   bool stop = false;
   bool callerWaits = false;   // the calling thread waits for result `handed`
   size_t workersWaiting = 0;  // workers waiting for room
+  size_t workersAlive = 0;    // workers that may still take a JAR
 
   auto work = [&] {
-    TUnJar unJar(nullptr);
+    // A worker that cannot make its component takes no JAR; the others, or the calling thread,
+    // prepare them.
+    std::optional<TUnJar> unJar;
+    try {
+      unJar.emplace(nullptr);
+    } catch (...) {
+    }
     for (;;) {
       size_t i;
       {
         std::unique_lock lock(mutex);
-        while (!stop && next < jars.size() && next >= handed + window) {
+        while (unJar && !stop && next < jars.size() && next >= handed + window) {
           ++workersWaiting;
           roomFree.wait(lock);
           --workersWaiting;
         }
-        if (stop || next >= jars.size()) return;
+        if (!unJar || stop || next >= jars.size()) {
+          --workersAlive;
+          const bool awaited = callerWaits;
+          lock.unlock();
+          if (awaited) resultReady.notify_one();
+          return;
+        }
         i = next++;
       }
-      TJadResult result = PrepareOne(unJar, jars[i], requestFor(i));
+      TJadResult result = PrepareOne(*unJar, jars[i], requestFor(i));
       bool awaited;
       {
         std::lock_guard lock(mutex);
@@ -76,7 +102,24 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
     }
   };
   std::vector<std::thread> workers;
-  for (size_t w = 0; w < jobs; ++w) workers.emplace_back(work);
+  for (size_t w = 0; w < jobs; ++w) {
+    try {
+      {
+        std::lock_guard lock(mutex);
+        ++workersAlive;
+      }
+      workers.emplace_back(work);
+    } catch (const std::system_error& e) {
+      {
+        std::lock_guard lock(mutex);
+        --workersAlive;
+      }
+      NoteFewerThreads(workers.size(), jobs, e);
+      break;
+    }
+  }
+  // The calling thread prepares a JAR itself when no worker is left to take it.
+  std::optional<TUnJar> ownUnJar;
 
   for (size_t i = 0; i < jars.size(); ++i) {
     TJadResult result;
@@ -84,6 +127,15 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
     {
       std::unique_lock lock(mutex);
       while (!ring[i % window].has_value()) {
+        if (workersAlive == 0 && next <= i) {
+          next = i + 1;
+          lock.unlock();
+          if (!ownUnJar) ownUnJar.emplace(nullptr);
+          TJadResult own = PrepareOne(*ownUnJar, jars[i], requestFor(i));
+          lock.lock();
+          ring[i % window] = std::move(own);
+          break;
+        }
         callerWaits = true;
         resultReady.wait(lock);
         callerWaits = false;
@@ -108,6 +160,7 @@ void PrepareInParallel(const std::vector<std::string>& jars, size_t jobs,
 }  // namespace
 
 std::string FailureText(const std::exception& e, const std::string& jar) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return ErrorBoxText("out of memory");
   const auto* io = dynamic_cast<const EInOutError*>(&e);
   if (!io || io->Cause.empty()) return ErrorBoxText(e.what());
   const std::string file =

@@ -57,6 +57,8 @@ std::string Description(const std::string& file, const TUnJar& unJar) {
     text += ", archive data from byte " + position;
   else if (found.Contains(THeaderType::htCentral))
     text += ", central directory at byte " + position;
+  else if (EndRecordCountsNoEntries(unJar.Directory()))
+    text += ", empty: its end record lists no entries";
   else
     text += ", no central directory: local headers scanned from byte " + position;
   if (!found.Empty()) text += " (records found: " + HeaderWords(found) + ")";

@@ -62,11 +62,17 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const TF
   existed_ = jad.exists;
 
   const std::string folder = ExtractFilePath(descriptorPath);
-  int fd = CreateUnnamedFileIn(folder, permissions);
+  folder_ = TFileHandle(OpenFolder(folder));
+  if (!folder_.IsOpen()) RaiseInOutError(errno, descriptorPath);
+  int fd = CreateUnnamedFileAt(folder_.Fd(), permissions);
   unnamed_ = fd >= 0;
   if (fd < 0 && UnnamedFilesUnsupported(errno)) {
-    fd = CreateUniqueFile(folder, ".velmaret-", permissions, tempPath_);
-    if (fd >= 0) tempSlot_ = RegisterTempName(tempPath_);
+    std::string name;
+    fd = CreateUniqueFileAt(folder_.Fd(), ".velmaret-", permissions, name);
+    if (fd >= 0) {
+      tempPath_ = folder + name;
+      tempSlot_ = RegisterTempName(tempPath_);
+    }
   }
   if (fd < 0) {
     int error = errno;
@@ -91,7 +97,7 @@ TDescriptorTarget::~TDescriptorTarget() {
 }
 
 void TDescriptorTarget::ForgetTempName() {
-  if (!tempPath_.empty()) DeleteFile(tempPath_);
+  if (!tempPath_.empty()) DeleteFileAt(folder_.Fd(), ExtractFileName(tempPath_));
   UnregisterTempName(tempSlot_);
   tempSlot_ = -1;
   tempPath_.clear();
@@ -123,7 +129,7 @@ void TDescriptorTarget::Finish() {
 
 void TDescriptorTarget::LinkUnnamed() {
   if (!existed_) {
-    if (LinkUnnamedFile(file_.Fd(), descriptorPath_)) {
+    if (LinkUnnamedFileAt(file_.Fd(), folder_.Fd(), ExtractFileName(descriptorPath_))) {
       unnamed_ = false;
       return;
     }
@@ -134,7 +140,7 @@ void TDescriptorTarget::LinkUnnamed() {
   for (int attempt = 0;; ++attempt) {
     tempPath_ = UniqueTempName(folder, ".velmaret-");
     tempSlot_ = RegisterTempName(tempPath_);
-    if (LinkUnnamedFile(file_.Fd(), tempPath_)) break;
+    if (LinkUnnamedFileAt(file_.Fd(), folder_.Fd(), ExtractFileName(tempPath_))) break;
     const int error = errno;
     UnregisterTempName(tempSlot_);
     tempSlot_ = -1;
@@ -161,7 +167,8 @@ void TDescriptorTarget::Commit() {
       }
       Finish();
       if (!file_.Close()) RaiseInOutError(errno, descriptorPath_);
-      if (!RenameFile(tempPath_, descriptorPath_)) {
+      if (!RenameFileAt(folder_.Fd(), ExtractFileName(tempPath_),
+                        ExtractFileName(descriptorPath_))) {
         const int error = errno;
         // A folder that takes a new file but lets no other user's file be replaced (a sticky
         // one): an existing .jad that may be written is written in place, from the new file.
@@ -169,10 +176,10 @@ void TDescriptorTarget::Commit() {
         if ((error != EPERM && error != EACCES) || !GetLinkStatus(descriptorPath_, jad) ||
             !jad.exists || jad.kind != TEntryKind::File || !MayWrite(descriptorPath_))
           RaiseInOutError(error, descriptorPath_);
-        file_ = TFileHandle(FileOpen(tempPath_, fmOpenRead | fmShareDenyNone));
+        file_ = TFileHandle(OpenFileAt(folder_.Fd(), ExtractFileName(tempPath_)));
         if (!file_.IsOpen()) RaiseInOutError(errno, descriptorPath_);
         CopyIntoDescriptor();
-        DeleteFile(tempPath_);
+        DeleteFileAt(folder_.Fd(), ExtractFileName(tempPath_));
       }
       UnregisterTempName(tempSlot_);
       tempSlot_ = -1;

@@ -61,6 +61,9 @@ class TDescriptorTarget {
   void ForgetTempName();
 
   std::string descriptorPath_;
+  // The JAR's folder, held: the new file is made, named, renamed and removed in the folder that
+  // was looked at, even when its name comes to lead elsewhere meanwhile.
+  TFileHandle folder_;
   std::string tempPath_;  // the new file beside the JAR while it exists; empty in place
   TFileHandle file_;
   int tempSlot_ = -1;     // tempPath_'s slot in the signal's clean-up list

@@ -11,6 +11,7 @@
 #include "descriptor/create_jad.h"
 #include "descriptor/jar_contents.h"
 #include "descriptor/suite_files.h"
+#include "platform/file_status.h"
 #include "platform/file_system.h"
 
 namespace velmaret {
@@ -145,6 +146,15 @@ std::unique_ptr<TAttributeReader> ReadDescriptor(const std::string& path, TFindi
   return reader;
 }
 
+// A MIDlet-Jar-URL whose %XX escapes stand for a control character (a NUL, say) names no
+// file, and a device fails on it.
+void CheckUrlCharacters(const std::string& file, const TAttribute* url, TFindingList& findings) {
+  if (!url || !UrlHoldsControlCharacter(url->value)) return;
+  findings.Error(file, url->line, "url", kInvalidDescriptor,
+                 "MIDlet-Jar-URL " + QuoteValue(url->value) +
+                     " holds an escape for a control character; it names no file");
+}
+
 // A descriptor given: the JAR its MIDlet-Jar-URL names, or the one beside it when a device could
 // not get that one.
 void FindTheDescriptorsJar(const std::string& path, TSuiteCheck& result, TText& jad,
@@ -152,6 +162,7 @@ void FindTheDescriptorsJar(const std::string& path, TSuiteCheck& result, TText& 
   result.descriptor = path;
   jad.reader = ReadDescriptor(path, findings);
   const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+  CheckUrlCharacters(path, url, findings);
   result.jar = JarOfDescriptor(path, url);
   if (!FileExists(result.jar) && url && !url->value.empty() && !IsAbsoluteUrl(url->value)) {
     // A device gets nothing from that URL; the JAR beside it is checked in its place.
@@ -172,10 +183,16 @@ void FindTheJarsDescriptor(const std::string& path, TSuiteCheck& result, TText& 
   result.jar = path;
   jarSize = SuiteFileSize(path);
   std::string beside = DescriptorPath(path);
-  if (!FileExists(beside)) return;
+  // Anything but a folder of that name beside the JAR is its descriptor: one that cannot be read
+  // (a link that leads nowhere or in a loop, say) ends the check with its reason.
+  TFileStatus there;
+  if (!FileExists(beside) &&
+      !(GetLinkStatus(beside, there) && there.exists && !DirectoryExists(beside)))
+    return;
   result.descriptor = beside;
   jad.reader = ReadDescriptor(beside, findings);
   const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+  CheckUrlCharacters(beside, url, findings);
   if (url && !url->value.empty() && !IsAbsoluteUrl(url->value) &&
       !SameFile(JarOfDescriptor(beside, url), path))
     findings.Warning(beside, url->line, "url",

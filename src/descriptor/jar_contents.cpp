@@ -1,9 +1,11 @@
 #include "descriptor/jar_contents.h"
 
 #include <functional>
+#include <optional>
 
 #include "archive/arc_type_words.h"
 #include "archive/error_codes.h"
+#include "descriptor/manifest_output.h"
 #include "platform/paths.h"
 
 namespace velmaret {
@@ -132,8 +134,40 @@ void TJarContents::EndRun() {
 
 bool TJarContents::ReadManifest(TAttributeReader& reader) {
   if (!isZip_) return false;
+  // The manifest entry that jad takes, when there are several: the first run only looks at
+  // them.
+  int manifests = 0;
+  int chosen = -1;
+  std::optional<TManifestRank> best;
+  TCheckOutput nowhere([](const std::string&, const std::string&) { return nullptr; });
+  PrepareRun({"MANIFEST.MF"}, nowhere);
+  auto isManifest = [&](const std::string& path, TManifestRank& rank) {
+    const std::string& folder = unJar_.ExtractDir();
+    return path.compare(0, folder.size(), folder) == 0 &&
+           IsManifestPath(path.substr(folder.size()), rank);
+  };
+  unJar_.OnBegin = [&](TZipCommon*, const std::string& path, int32_t, bool& extract) {
+    extract = false;
+    TManifestRank rank;
+    if (!isManifest(path, rank)) return;
+    if (!best || rank <= *best) {
+      best = rank;
+      chosen = manifests;
+    }
+    ++manifests;
+  };
+  const int reportsBefore = reports_;
+  unJar_.Extract();
+  EndRun();
+  if (manifests > 1)
+    findings_.Error(jarPath_, 0, "jar", kInvalidJar,
+                    "the JAR holds META-INF/MANIFEST.MF " + std::to_string(manifests) +
+                        " times; the check reads the one jad takes, the last, but a device may "
+                        "take either one");
+
   TReaderStream stream(reader);
   bool taken = false;
+  int seen = 0;
   TCheckOutput output([&](const std::string& path, const std::string& name) -> TStream32* {
     if (taken || !IsManifestName(name)) return nullptr;
     taken = true;
@@ -142,12 +176,11 @@ bool TJarContents::ReadManifest(TAttributeReader& reader) {
     return &stream;
   });
   PrepareRun({"MANIFEST.MF"}, output);
-  // Only the first manifest is decoded.
-  unJar_.OnBegin = [&](TZipCommon*, const std::string&, int32_t, bool& extract) {
-    extract = !taken && IsManifestName(unJar_.Directory().StoredName);
+  unJar_.OnBegin = [&](TZipCommon*, const std::string& path, int32_t, bool& extract) {
+    TManifestRank rank;
+    extract = !taken && isManifest(path, rank) && seen++ == chosen;
   };
-  const int reportsBefore = reports_;
-  unJar_.Extract();
+  if (chosen >= 0) unJar_.Extract();
   EndRun();
 
   if (!taken) {

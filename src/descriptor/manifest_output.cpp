@@ -14,6 +14,14 @@ constexpr char kFile[] = "MANIFEST.MF";
 
 }  // namespace
 
+bool IsManifestPath(const std::string& path, TManifestRank& rank) {
+  if (!SameTextAscii(path, std::string(kFolder) + "/" + kFile)) return false;
+  const size_t slash = path.find('/');
+  std::string folderName = path.substr(0, slash), fileName = path.substr(slash + 1);
+  rank = TManifestRank{folderName != kFolder, folderName, fileName != kFile, fileName};
+  return true;
+}
+
 TManifestOutput::TManifestOutput(TUnJar& unJar, TManifestWatch& watch, std::string jarPath,
                                  std::string descriptorPath, std::string jarUrl)
     : unJar_(unJar),
@@ -42,12 +50,10 @@ TStream32* TManifestOutput::OpenEntry(const std::string& path, const std::string
   size_t slash = rest.find('/');
   if (slash != std::string::npos && SameTextAscii(rest.substr(0, slash), kFolder))
     metaInfSeen_ = true;
-  const bool isManifest = SameTextAscii(rest, std::string(kFolder) + "/" + kFile);
+  TRank rank;
+  const bool isManifest = IsManifestPath(rest, rank);
   watch_.EntryOpened(isManifest);
   if (!isManifest) return &otherStream_;
-
-  std::string folderName = rest.substr(0, slash), fileName = rest.substr(slash + 1);
-  TRank rank{folderName != kFolder, folderName, fileName != kFile, fileName};
   if (best_ && rank > *best_) return &otherStream_;  // a better spelling was written already
   best_ = rank;
   ++manifestEntries_;

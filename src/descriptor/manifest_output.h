@@ -16,6 +16,14 @@
 
 namespace velmaret {
 
+// Orders spellings of the manifest's path: the exact folder, then the exact file name first.
+// Of a JAR's manifest entries the descriptor takes the last one of the best spelling (each one
+// that spells it no worse replaces the one before), as extracting them all in turn would leave.
+using TManifestRank = std::tuple<bool, std::string, bool, std::string>;
+// Whether path, below the extraction folder, is META-INF/MANIFEST.MF in any letter case; rank
+// then tells how it is spelled.
+bool IsManifestPath(const std::string& path, TManifestRank& rank);
+
 // The component's output while it takes out a JAR's manifest: the manifest's decoded bytes go
 // through the line rules and the descriptor rules into the descriptor, after its two lines of
 // size and URL: held in memory up to kHeldBytes, then in the descriptor's file; nothing is
@@ -65,8 +73,7 @@ class TManifestOutput : public TEntryOutput {
     TManifestOutput& owner_;
   };
 
-  // Orders spellings of the manifest's path: the exact folder, then the exact file name first.
-  using TRank = std::tuple<bool, std::string, bool, std::string>;
+  using TRank = TManifestRank;
 
   // Starts the descriptor again for a manifest entry; false when it cannot be written.
   bool StartDescriptor();

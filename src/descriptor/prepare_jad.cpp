@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "archive/arc_type_words.h"
@@ -114,6 +115,8 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
     unJar1.SetExtractDir(folder.empty() ? "." : folder);
     unJar1.Extract();
   }
+  // Memory that ran out while the JAR was read leaves nothing to tell of it.
+  if (unJar1.OutOfMemory()) throw std::bad_alloc();
   // A JAR without its directory is cut short or still being written: its size and entries are
   // not those of the whole file.
   if (unJar1.ReadByScan())

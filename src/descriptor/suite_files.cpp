@@ -33,6 +33,12 @@ int HexDigit(char c) {
   return -1;
 }
 
+bool HasControlCharacter(const std::string& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 std::string PercentDecoded(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -67,6 +73,10 @@ bool IsAbsoluteUrl(const std::string& url) {
   return false;
 }
 
+bool UrlHoldsControlCharacter(const std::string& url) {
+  return HasControlCharacter(PercentDecoded(url));
+}
+
 std::string JarOfDescriptor(const std::string& descriptorPath, const TAttribute* url) {
   const std::string folder = ExtractFilePath(descriptorPath);
   const std::string sameStem = folder + NameStem(descriptorPath) + ".jar";
@@ -79,13 +89,15 @@ std::string JarOfDescriptor(const std::string& descriptorPath, const TAttribute*
     size_t cut = name.find_last_of("/\\:");
     if (cut != std::string::npos) name.erase(0, cut + 1);
     for (const std::string& candidate : {name, PercentDecoded(name)})
-      if (!candidate.empty() && FileExists(folder + candidate)) return folder + candidate;
+      if (!candidate.empty() && !HasControlCharacter(candidate) && FileExists(folder + candidate))
+        return folder + candidate;
     return sameStem;
   }
   std::string jar = folder + url->value;
   if (!FileExists(jar) && url->value.find('%') != std::string::npos) {
+    // A decoded name with a control character is no file's: a NUL would cut it short.
     std::string decoded = folder + PercentDecoded(url->value);
-    if (FileExists(decoded)) return decoded;
+    if (!HasControlCharacter(decoded) && FileExists(decoded)) return decoded;
   }
   return jar;
 }

@@ -20,6 +20,10 @@ bool IsAbsoluteUrl(const std::string& url);
 // none, the file beside it that an absolute URL's last part names.
 std::string JarOfDescriptor(const std::string& descriptorPath, const TAttribute* url);
 
+// Whether a MIDlet-Jar-URL's %XX escapes stand for a control character (a NUL, say): such a URL
+// names no file.
+bool UrlHoldsControlCharacter(const std::string& url);
+
 // Whether two paths name the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
 

@@ -44,12 +44,22 @@ std::string UniqueTempName(const std::string& folderPart, const std::string& pre
 
 int CreateUniqueFile(const std::string& folderPart, const std::string& prefix, uint32_t permissions,
                      std::string& path) {
+  return CreateUniqueFileAt(AT_FDCWD, folderPart + prefix, permissions, path);
+}
+
+int CreateUniqueFileAt(int folder, const std::string& prefix, uint32_t permissions,
+                       std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = UniqueTempName(folderPart, prefix);
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions & 0777);
+    name = UniqueTempName("", prefix);
+    int fd =
+        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, permissions & 0777);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+int OpenFolder(const std::string& path) {
+  return ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int CreateUnnamedTempFile() {
@@ -85,6 +95,18 @@ bool FileSetPermissions(int fd, uint32_t permissions) {
 
 bool RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool RenameFileAt(int folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
+}
+
+int OpenFileAt(int folder, const std::string& name) {
+  return ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool DeleteFileAt(int folder, const std::string& name) {
+  return ::unlinkat(folder, name.c_str(), 0) == 0;
 }
 
 }  // namespace velmaret

@@ -15,6 +15,13 @@ std::string UniqueTempName(const std::string& folderPart, const std::string& pre
 // the umask as for any new file. Returns the handle and sets path, or -1 with errno set.
 int CreateUniqueFile(const std::string& folderPart, const std::string& prefix, uint32_t permissions,
                      std::string& path);
+// The same in the folder open as folder (AT_FDCWD: the current one): name is set to the new
+// file's name there, prefix + random letters + ".tmp".
+int CreateUniqueFileAt(int folder, const std::string& prefix, uint32_t permissions,
+                       std::string& name);
+// Opens a folder to reach the files in it through the handle (links to it followed, as its name
+// is the caller's). -1 with errno set.
+int OpenFolder(const std::string& path);
 // A file for reading and writing in the temporary folder (TMPDIR, else /tmp) that has no name:
 // it vanishes when closed. -1 with errno set on failure.
 int CreateUnnamedTempFile();
@@ -26,5 +33,11 @@ bool FileSetPermissions(int fd, uint32_t permissions);
 // Gives from the name to; an existing file named to is replaced in one step (a symbolic link
 // named to is replaced, not followed).
 bool RenameFile(const std::string& from, const std::string& to);
+// RenameFile of two names in the folder open as folder.
+bool RenameFileAt(int folder, const std::string& from, const std::string& to);
+// Opens the file name in the folder open as folder for reading; -1 with errno set.
+int OpenFileAt(int folder, const std::string& name);
+// Removes the file name from the folder open as folder.
+bool DeleteFileAt(int folder, const std::string& name);
 
 }  // namespace velmaret

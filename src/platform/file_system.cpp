@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/dos_time.h"
+#include "platform/folder_handles.h"
 
 namespace velmaret {
 
@@ -144,27 +145,13 @@ int32_t FileGetAttr(const std::string& path) {
   return attr;
 }
 
-int FileReplace(const std::string& path) {
+int FileReplace(const std::string& path) { return ReplaceFileAt(AT_FDCWD, path.c_str(), true); }
+
+bool GetHandleIdentity(int handle, TFileIdentity& identity) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) {
-    if (S_ISCHR(st.st_mode)) {
-      int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))) {
-        ::close(fd);
-        errno = EINVAL;
-        return -1;
-      }
-      return fd;
-    }
-    if (S_ISDIR(st.st_mode) || !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) {
-      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-      return -1;
-    }
-    // A file that could not be opened for writing is not replaced either.
-    if (S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0) return -1;
-    if (::unlink(path.c_str()) != 0) return -1;
-  }
-  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (handle < 0 || ::fstat(handle, &st) != 0) return false;
+  FillIdentity(st, identity);
+  return true;
 }
 
 mode_t CurrentUmask() {

@@ -56,6 +56,8 @@ int FileOpen(const std::string& path, uint32_t mode, TFileIdentity* identity = n
 // The identity of the file a path names (links followed), without opening it; false (errno set)
 // when it cannot be looked at.
 bool GetFileIdentity(const std::string& path, TFileIdentity& identity);
+// The identity of an open file; false (errno set) when it cannot be looked at.
+bool GetHandleIdentity(int handle, TFileIdentity& identity);
 int64_t FileRead(int fd, void* buffer, int64_t count, int64_t offset);
 // Writes all count bytes unless a write fails; returns the bytes written (errno tells why fewer).
 int64_t FileWrite(int fd, const void* buffer, int64_t count, int64_t offset);

@@ -17,5 +17,8 @@ int CreateUnnamedFileIn(const std::string& folderPart, uint32_t permissions);
 bool UnnamedFilesUnsupported(int error);
 // Gives an unnamed file (by its open handle) the name path, which must not exist (EEXIST).
 bool LinkUnnamedFile(int fd, const std::string& path);
+// The same two in the folder open as folder: the file is made there, and named name there.
+int CreateUnnamedFileAt(int folder, uint32_t permissions);
+bool LinkUnnamedFileAt(int fd, int folder, const std::string& name);
 
 }  // namespace velmaret

@@ -125,8 +125,8 @@ TEST_F(CliCallsTest, EachCallPrintsWhatItShouldAndExitsWithItsStatus) {
       {"list --tsv a.zip '*.txt' nothing.*",
        "18\t" + packed + "\tdeflated\t" + kDate + "\t" + Crc(kText) + "\td/x.txt\n",
        "velmaret-cli: nothing matches nothing.*\n", 1},
-      {"list a.zip -x '*.txt' '*.txt'", ListLine("0", "0", "", "", "", "0 entries"),
-       "velmaret-cli: nothing matches *.txt\n", 1},
+      // a SPEC whose matches are all excluded matched them
+      {"list a.zip -x '*.txt' '*.txt'", ListLine("0", "0", "", "", "", "0 entries"), "", 0},
       // -a: every argument an archive, each under its name, and a total over all
       {"list -a a.zip a.zip -x '*.txt'",
        "a.zip:\n" + header + manifestLine + folderLine +

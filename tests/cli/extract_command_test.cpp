@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/test_support.h"
 
@@ -72,6 +73,51 @@ TEST_F(ExtractCommandTest, ReportsGoToStderrAndSetTheExitStatus) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.err, "velmaret-cli: 25192 File not found: missing.zip\n");
   EXPECT_EQ(r.out, "0 extracted\n");
+}
+
+TEST_F(ExtractCommandTest, AnOutputThatCannotBeMadeSaysWhyOnce) {
+  WriteArchive(ZipBuilder().Add("a.txt", "a").Add("d/b.txt", "b").Build());
+  // A folder the ordinary user may not write in.
+  ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0555), 0);
+  // The program is run from a copy there: the build folder may be closed to that user.
+  test::WriteFile(dir / "cli", test::ReadFile(test::CliPath()));
+  ASSERT_EQ(chmod((dir / "cli").c_str(), 0755), 0);
+  const int status = test::RunAsOrdinaryUser([&] {
+    return RunCommand("cd " + ShellQuote(dir.Path()) +
+                      " && ./cli extract -d out a.zip >res.out 2>res.err")
+        .exitCode;
+  });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "res.err")),
+            "velmaret-cli: 25235 Error opening file: out/a.txt (Permission denied)\n"
+            "velmaret-cli: 25235 Error opening file: out/d/b.txt (Permission denied)\n");
+  EXPECT_EQ(test::ToString(test::ReadFile(dir / "res.out")), "0 extracted\n");
+}
+
+TEST_F(ExtractCommandTest, NothingMatchesOnlyWhenNoStoredNameMatched) {
+  test::Bytes zip = ZipBuilder().Add("x.txt", "x").Add("a.bin", "a").Add("b.bin", "b").Build();
+  // b.bin's local header is gone: the entry is reported and left out.
+  const size_t bAt = 2 * 30 + 5 + 1 + 5 + 1;
+  ASSERT_EQ(zip[bAt], 'P');
+  zip[bAt] = 'Q';
+  WriteArchive(zip);
+  const std::string bad = "velmaret-cli: 25115 Bad offset to local header: b.bin\n";
+  struct Case {
+    std::string args;
+    std::string err;
+  } cases[] = {
+      {"-d out -x a.bin a.zip '*.txt' a.bin", ""},
+      {"-d out a.zip x.txt b.bin", bad},
+      {"-d out -x '*.bin' a.zip x.txt '*.bin' nothing.txt",
+       "velmaret-cli: nothing matches nothing.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test::CommandResult r = Cli(c.args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.exitCode, c.err.empty() ? 0 : 1);
+  }
 }
 
 TEST_F(ExtractCommandTest, FullDiskPrintsTheMessageBoxAndCountsZero) {

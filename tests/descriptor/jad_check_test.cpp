@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "descriptor/pending_jad.h"
 #include "platform/exception.h"
 #include "support/test_support.h"
 
@@ -182,6 +184,10 @@ const SuiteCase kSuiteCases[] = {
      Jad("MIDlet-Vendor", "MIDlet-vendor"),
      kManifest,
      {"jad:0:required", "jad:3:reserved:w"}},
+    {"UrlEscapingAControlCharacter",
+     Jad("MIDlet-Jar-URL: game.jar", "MIDlet-Jar-URL: game.jar%00x"),
+     kManifest,
+     {"jad:4:url", "jad:4:jar", "jad:4:url:w"}},
     {"DefinedNumberedNames",
      kJad + "MIDlet-Push-1: sms://:5000, com.me.Game, *\r\nMIDlet-Certificate-1-2: x\r\n",
      kManifest,
@@ -220,6 +226,23 @@ test::Bytes SoundJar(const std::string& manifestName = "META-INF/MANIFEST.MF") {
       .Add("com/me/Game.class", "\xCA\xFE\xBA\xBE")
       .Add("icon.png", "\x89PNG")
       .Build();
+}
+
+TEST(SuiteCheckTest, OfTwoManifestsTheOneJadTakesIsCheckedAndTheSecondIsAnError) {
+  TempDir dir;
+  test::WriteFile(dir / "game.jar", ZipBuilder()
+                                        .Add("META-INF/MANIFEST.MF", Mf("1.0.2", "9.9.9"), 8)
+                                        .Add("META-INF/MANIFEST.MF", kManifest, 8)
+                                        .Add("com/me/Game.class", "\xCA\xFE\xBA\xBE")
+                                        .Add("icon.png", "\x89PNG")
+                                        .Build());
+  TUnJar unJar(nullptr);
+  PrepareJad(unJar, dir / "game.jar").Commit();
+  const TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
+  EXPECT_EQ(Brief(check), std::vector<std::string>{"jar:0:jar"});
+  ASSERT_EQ(check.findings.size(), 1u);
+  EXPECT_EQ(check.findings[0].status, 907);
+  EXPECT_NE(check.findings[0].message.find("META-INF/MANIFEST.MF 2 times"), std::string::npos);
 }
 
 // The JAR's own faults: each is one "jar" finding on the JAR, and the manifest's checks are left
@@ -368,6 +391,15 @@ TEST(SuiteCheckTest, AFileThatCannotBeReadRaisesWithItsName) {
   }
   // A folder where the descriptor would be is no descriptor.
   EXPECT_EQ(CheckSuite(dir / "lone.jar", unJar).descriptor, "");
+  // A link in a loop is one that cannot be read.
+  test::WriteFile(dir / "loop.jar", SoundJar());
+  ASSERT_EQ(::symlink("loop.jad", (dir / "loop.jad").c_str()), 0);
+  try {
+    CheckSuite(dir / "loop.jar", unJar);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message().rfind(dir / "loop.jad: ", 0), 0u) << e.Message();
+  }
 }
 
 TEST(SuiteCheckTest, TheComponentGetsBackItsHandlersAndSelection) {

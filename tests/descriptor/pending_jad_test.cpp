@@ -314,5 +314,22 @@ TEST_F(PendingJadTest, AnImmutableDescriptorIsAccessDenied) {
   EXPECT_EQ(test::ListFiles(dir_.Path()), (std::vector<std::string>{"game.jad", "game.jar"}));
 }
 
+TEST(DescriptorFolderTest, AFolderSwappedForALinkBeforeTheCommitKeepsTheDescriptorInItsFolder) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "suite").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "elsewhere").c_str(), 0755), 0);
+  const std::string jar = dir / "suite/game.jar";
+  test::WriteFile(jar, ZipBuilder().Add("META-INF/MANIFEST.MF", kManifest).Build());
+  TUnJar unJar(nullptr);
+  TPendingJad pending = PrepareJad(unJar, jar);
+  // The JAR's folder goes aside, and a link to another takes its name.
+  ASSERT_EQ(rename((dir / "suite").c_str(), (dir / "aside").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "elsewhere").c_str(), (dir / "suite").c_str()), 0);
+  pending.Commit();
+  EXPECT_EQ(test::ListFiles(dir / "elsewhere"), std::vector<std::string>{});
+  EXPECT_EQ(test::ListFiles(dir / "aside"), (std::vector<std::string>{"game.jad", "game.jar"}));
+  EXPECT_EQ(Read(dir / "aside/game.jad"), Descriptor(dir / "aside/game.jar"));
+}
+
 }  // namespace
 }  // namespace velmaret

@@ -14,11 +14,11 @@ namespace {
 
 void RunDecoder(TByteLayer& layer, uint32_t method) {
   if (method == 1) {
-    std::unique_ptr<TUnshrinkDecoder> decoder(new (std::nothrow) TUnshrinkDecoder);
-    if (decoder) decoder->UnshrinkEntry(layer);
+    auto decoder = std::make_unique<TUnshrinkDecoder>();
+    decoder->UnshrinkEntry(layer);
   } else if (method >= 2 && method <= 5) {
-    std::unique_ptr<TUnreduceDecoder> decoder(new (std::nothrow) TUnreduceDecoder);
-    if (decoder) decoder->UnreduceEntry(layer);
+    auto decoder = std::make_unique<TUnreduceDecoder>();
+    decoder->UnreduceEntry(layer);
   }
 }
 
@@ -27,12 +27,8 @@ void RunDecoder(TByteLayer& layer, uint32_t method) {
 void DecodeByteCodedEntry(TDecodeHost& host, TStream32& archive, TStream32*& out,
                           const TEntryInfo& entry,
                           const std::function<void(const std::string&)>& showRaised) {
-  std::unique_ptr<TByteLayer> layer;
-  try {
-    layer = std::make_unique<TByteLayer>(host, archive, out, entry);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  // Memory that cannot be had ends the entry and the run (std::bad_alloc leaves).
+  auto layer = std::make_unique<TByteLayer>(host, archive, out, entry);
   try {
     RunDecoder(*layer, entry.Method);
   } catch (const E_RAISE& e) {

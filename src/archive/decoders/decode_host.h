@@ -15,6 +15,9 @@ struct TDecodeCounters {
   int64_t RunRemaining = 0;            // uncompressed bytes of the run still to come
   int64_t TotalUncompressed = 0;       // the run's total (the listed entries' uncompressed sizes)
   uint32_t RunningCrc32 = 0xFFFFFFFF;  // CRC-32 register of the entry; never inverted here
+  // Set by a decoder whose data ended in an error: the entry fails its check whatever the bytes
+  // decoded before the damage add up to.
+  bool Damaged = false;
 };
 
 constexpr int kCrcNone = 0;

@@ -42,6 +42,7 @@ int TDecompressStream::EndInflater() {
 
 int64_t TDecompressStream::ReadChunk(uint8_t* buffer, int64_t inSize, int64_t count) {
   lastProduced_ = 0;
+  lastCallProduced_ = 0;
   if (!initialised_) return initStatus_ != Z_OK ? initStatus_ : Z_STREAM_ERROR;
   // After the end the inflater only answers stream end: read nothing more.
   if (count <= 0 || endReached_) return 0;
@@ -61,7 +62,9 @@ int64_t TDecompressStream::ReadChunk(uint8_t* buffer, int64_t inSize, int64_t co
       stream_.avail_in = static_cast<uInt>(n);
       sourcePosition_ = source_->Position();
     }
+    const uInt outBefore = stream_.avail_out;
     status = inflate(&stream_, Z_NO_FLUSH);
+    lastCallProduced_ = static_cast<int64_t>(outBefore - stream_.avail_out);
     if (status == Z_STREAM_END) {
       endReached_ = true;
       break;

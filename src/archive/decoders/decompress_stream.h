@@ -54,6 +54,8 @@ class TDecompressStream : public TStream32 {
   uint64_t TotalIn() const { return stream_.total_in; }
   // Bytes the last ReadChunk produced, also when it answered a failure status.
   int64_t LastChunkProduced() const { return lastProduced_; }
+  // Bytes that the inflate call which ended the last ReadChunk produced itself.
+  int64_t LastCallProduced() const { return lastCallProduced_; }
   uint8_t EncryptionKind() const { return encryptionKind_; }
 
  protected:
@@ -72,6 +74,7 @@ class TDecompressStream : public TStream32 {
   bool initialised_ = false;
   bool endReached_ = false;
   int64_t lastProduced_ = 0;
+  int64_t lastCallProduced_ = 0;
   int64_t inputLimit_ = std::numeric_limits<int64_t>::max();
   int64_t bytesRead_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "archive/decoders/decompress_stream.h"
 #include "archive/decoders/deflate64.h"
@@ -83,6 +84,8 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
   while (left > 0 && !host.Cancel()) {
     host.ProcessMessages();
     const int64_t got = stream.ReadChunk(output, inSize, want);
+    // An inflater without memory has found nothing wrong with the data: the run ends instead.
+    if (got == Z_MEM_ERROR) throw std::bad_alloc();
     // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
     // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
     // multi-volume archive would go on in its next volume here, but no further volume can be
@@ -115,7 +118,13 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
       break;
     }
     if (got <= 0) {
-      const int64_t whole = produced / kStep * kStep;
+      int64_t whole = produced / kStep * kStep;
+      if (got < 0) {
+        counters.Damaged = true;
+        // Damage reported by the call that filled a step: in steps of kStep that step's decode
+        // is the one that fails, and the charge below is its only report.
+        if (whole > 0 && whole == produced && stream.LastCallProduced() > 0) whole -= kStep;
+      }
       if (steps(whole, written)) charge(whole, left - whole);
       break;
     }
@@ -123,6 +132,12 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     left -= got;
     inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
     want = std::min(left, kChunk);
+  }
+  // Every declared byte was decoded: the stream must also end there without an error, or damage
+  // right after them would go unseen. (An empty entry reads nothing at all.)
+  if (left == 0 && uncompressedSize > 0 && !stream.EndReached() && !host.Cancel()) {
+    uint8_t probe;
+    if (stream.ReadChunk(&probe, inSize, 1) < 0) counters.Damaged = true;
   }
 }
 

@@ -72,8 +72,10 @@ void TArcDetection::PlainBranch() {
   if (t == atUnknown) return;
   if (IsZipFamily(t)) {
     StartOffset() = owner_.LocateDirectory(stream_);
-    // No end record: the local headers are scanned from the first non-zero byte.
-    if (!FoundHeaders().Contains(THeaderType::htLocal) && StartOffset() == 0) {
+    // No end record: the local headers are scanned from the first non-zero byte. An empty
+    // archive's end record is read as it is.
+    if (!FoundHeaders().Contains(THeaderType::htLocal) && StartOffset() == 0 &&
+        !EndRecordCountsNoEntries(owner_.dir_)) {
       StartOffset() = static_cast<int64_t>(z);
       FoundHeaders().Include(THeaderType::htLocal);
     }

@@ -31,7 +31,10 @@ bool IsEnd(const uint8_t* p) {
 struct TEndRecordsFound {
   int64_t directory = 0;  // the first directory position
   int64_t retry = 0;      // where it lies when the 22-byte record's size is measured back from it
-  bool form26 = false;    // the end record is the 26-byte form
+  // Where it lies when the Zip64 record's size is measured back from where that record was
+  // found (-1 without one).
+  int64_t zip64Retry = -1;
+  bool form26 = false;  // the end record is the 26-byte form
 };
 
 // Takes the end record whose signature is at i of the n bytes of the window, which begins at
@@ -71,6 +74,8 @@ TEndRecordsFound TakeEndRecords(TZipDirectoryState& dir, const std::vector<uint8
     }
   }
   found.retry = endPos - static_cast<int64_t>(dir.EndRecord.DirectorySize());
+  if (hasZip64)
+    found.zip64Retry = endPos - 76 - static_cast<int64_t>(dir.EndRecord64.DirectorySize());
   return found;
 }
 
@@ -94,6 +99,13 @@ TCentralSearch FindFirstCentralHeader(TStream32& stream, TZipDirectoryState& dir
     dir.OffsetCorrection = 0;
     return TCentralSearch::Found;
   }
+  if (end.zip64Retry >= 0 && readCentral(end.zip64Retry) && IsCentralHeader(dir.CentralHeader)) {
+    // Offsets that leave out what comes before the archive: the Zip64 record lies where it was
+    // found, and the directory its size before it.
+    d = end.zip64Retry;
+    dir.OffsetCorrection = static_cast<uint32_t>(d - dir.EndRecord64.DirectoryOffset());
+    return TCentralSearch::Found;
+  }
   if (end.form26) return TCentralSearch::NotFound;
   d = end.retry;
   if (!readCentral(d)) return TCentralSearch::Unreadable;
@@ -107,8 +119,8 @@ TCentralSearch FindFirstCentralHeader(TStream32& stream, TZipDirectoryState& dir
 
 // Without a central header: the first local header in the first four windows of w bytes of the
 // file. Blocks do not overlap, so a signature across two blocks is not seen.
-int64_t ScanForLocalHeader(TStream32& stream, TZipDirectoryState& dir,
-                           std::vector<uint8_t>& window, int64_t w) {
+int64_t ScanForLocalHeader(TStream32& stream, TZipDirectoryState& dir, std::vector<uint8_t>& window,
+                           int64_t w) {
   for (int64_t k = 0; k < 4; ++k) {
     const int64_t m = ReadAt(stream, k * w, window.data(), w);
     if (m == 0) return k == 0 ? 0 : -1;
@@ -131,22 +143,28 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
   if (length <= 0) return 0;
 
   dir_.FoundHeaders.Clear();
-  const int64_t w = length > kWindow ? kWindow : length - 1;
+  // A file no longer than the window is searched whole, from its first byte: an empty archive
+  // is its end record alone. In a longer one the window's first byte never starts a match.
+  const bool whole = length <= kWindow;
+  const int64_t w = whole ? length : kWindow;
   const int64_t windowStart = length - w;
+  const int64_t first = whole ? 0 : 1;
   std::vector<uint8_t> window(static_cast<size_t>(w));
   const int64_t n = ReadAt(stream, windowStart, window.data(), w);
 
-  // The end signature nearest to the end of the file wins; the window's first byte never
-  // starts a match.
+  // The end signature nearest to the end of the file wins.
   int64_t i = n - 4;
-  while (i >= 1 && !IsEnd(window.data() + i)) --i;
-  if (i < 1) return 0;
+  while (i >= first && !IsEnd(window.data() + i)) --i;
+  if (i < first) return 0;
 
   const TEndRecordsFound end = TakeEndRecords(dir_, window, n, i, windowStart);
+  // An end record that counts no entries in a directory of no bytes: the archive is empty, and
+  // its directory is read where the record says (it lists nothing), not looked for elsewhere.
+  const int64_t empty = EndRecordCountsNoEntries(dir_) ? end.directory : 0;
   int64_t d = 0;
   switch (FindFirstCentralHeader(stream, dir_, end, d)) {
     case TCentralSearch::Unreadable:
-      return 0;
+      return end.form26 ? 0 : empty;
     case TCentralSearch::Found: {
       dir_.FoundHeaders.Include(THeaderType::htCentral);
       const uint32_t localPos = dir_.CentralHeader.LocalHeaderOffset() + dir_.OffsetCorrection;
@@ -157,6 +175,7 @@ int64_t TZipCommon::LocateDirectory(TStream32& stream) {
     case TCentralSearch::NotFound:
       break;
   }
+  if (EndRecordCountsNoEntries(dir_)) return empty;
   return ScanForLocalHeader(stream, dir_, window, w);
 }
 

@@ -210,4 +210,18 @@ struct TZipDirectoryState {
   TExtraFieldInfo Extra;
 };
 
+// Whether the end-of-archive search found a 22-byte end record of a single disk (with its Zip64
+// record, when there is one) that counts no entries in a directory of no bytes: an empty
+// archive.
+inline bool EndRecordCountsNoEntries(const TZipDirectoryState& dir) {
+  if (!dir.FoundHeaders.Contains(THeaderType::htEnding) ||
+      CheckSignature(dir.EndRecord.Signature(), TSignatureKind::End).type !=
+          THeaderType::htEnding ||
+      dir.EndRecord.ThisDisk() != 0 || dir.EndRecord.DirectoryDisk() != 0)
+    return false;
+  if (dir.FoundHeaders.Contains(THeaderType::htEnding64))
+    return dir.EndRecord64.TotalEntries() == 0 && dir.EndRecord64.DirectorySize() == 0;
+  return dir.EndRecord.TotalEntries() == 0 && dir.EndRecord.DirectorySize() == 0;
+}
+
 }  // namespace velmaret

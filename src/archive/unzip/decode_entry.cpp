@@ -29,6 +29,7 @@ uint64_t EncryptionOverhead(uint8_t kind, uint8_t aesStrength) {
 
 bool TUnZip::DecodeEntry(TStream32& stream) {
   counters_.RunningCrc32 = 0xFFFFFFFF;
+  counters_.Damaged = false;
   entryWritten_ = 0;
   if (entryEnciphered_) {
     uint64_t overhead = EncryptionOverhead(dir_.EncryptionKind, dir_.Extra.AesStrength());

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "archive/records/entry_spans.h"
@@ -101,9 +102,10 @@ bool TUnZip::EntrySelected(const std::string& name) {
   return selection_.Selected(name, fileSpec_, recurseDirs_, excludeSpec_, notifyExclude_);
 }
 
-bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
+void TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central,
                        uint32_t dosDateTime, uint16_t flags, uint64_t uncompressedSize) {
-  if (!headerList_->Add(record, central)) return false;
+  // An entry left out would be an entry lost without a word: the listing ends instead.
+  if (!headerList_->Add(record, central)) throw std::bad_alloc();
   const auto when = static_cast<int32_t>(dosDateTime);
   if (when > dir_.MaxDateTime) dir_.MaxDateTime = when;
   AddToTotal(counters_.TotalUncompressed, uncompressedSize);
@@ -121,7 +123,6 @@ bool TUnZip::ListEntry(const TEntryRecord& record, const TCentralHeader* central
       dir_.EncryptionKind = 4;
     }
   }
-  return true;
 }
 
 uint32_t TUnZip::FindLocalHeader(TStream32& stream, uint64_t offset) {
@@ -202,7 +203,11 @@ int64_t TUnZip::DirectoryPasses() const {
   // leaves the 22-byte copy cleared) has one.
   if (CheckSignature(dir_.EndRecord.Signature(), TSignatureKind::End).type != THeaderType::htEnding)
     return 1;
-  return static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
+  const int64_t passes =
+      static_cast<int64_t>(dir_.EndRecord.ThisDisk()) - dir_.EndRecord.DirectoryDisk() + 1;
+  // A single file whose end record puts the directory on a later disk than its own: the disk
+  // numbers are wrong, not the offsets, which are read as they are.
+  return passes < 1 && !IsMultiVolume(arcType_) ? 1 : passes;
 }
 
 int64_t TUnZip::ExpectedCentralHeaders(int64_t passes) const {
@@ -239,6 +244,7 @@ int TUnZip::ReadDirectory(TStream32& stream) {
   }
   if (walk.lastWalked >= 0 && walk.lastWalked == walk.lastPassedOver) RestoreLastHeader(walk);
   if (walk.expected > walk.walked && !cancel_) entriesNotFound_ = walk.expected - walk.walked;
+  holdsNoEntries_ = walk.expected == 0 && walk.walked == 0;
   return headerList_->Count();
 }
 

@@ -1,5 +1,8 @@
 // The extraction pass over the listed entries and the steps of one entry: ExtractListed,
 // ExtractEntry, BeginEntry (events and overwrite rules), EndEntry (the end check) and SkipEntry.
+#include <cerrno>
+#include <new>
+
 #include "archive/records/record_reads.h"
 #include "archive/unzip/un_zip.h"
 #include "platform/file_system.h"
@@ -60,6 +63,16 @@ void TUnZip::ExtractListed(TStream32& stream, bool directoryForm) {
       entry_.CompressedSize = Join(dir_.Extra.CompressedHigh, local.CompressedSize());
       entry_.UncompressedSize = Join(dir_.Extra.UncompressedHigh, local.UncompressedSize());
     }
+    // An entry whose data the end of the archive cuts short, or whose size nothing tells (its
+    // local header defers it, and the scan found no data descriptor).
+    const int64_t dataStart = stream.Position();
+    entryCutShort_ =
+        (!record_.SizesKnown && (local.Flags() & kDataDescriptorFlag)) ||
+        (dataStart >= 0 && entry_.CompressedSize > static_cast<uint64_t>(INT64_MAX)) ||
+        (dataStart >= 0 && static_cast<int64_t>(entry_.CompressedSize) > stream.Size() - dataStart);
+    // The stored name tells a folder by its last character; anything else names a file.
+    const char last = nameBytes > 0 ? static_cast<char>(headerBytes_[nameBytes - 1]) : '\0';
+    nameIsFolder_ = last == '/' || last == '\\';
     TakeEntryName(headerBytes_.data(), nameBytes, local.Flags(), dir_.StoredName);
     BuildOutputPath(dir_.StoredName);
     ExtractEntry(stream, i, record_.ExternalAttr);
@@ -75,12 +88,22 @@ bool TUnZip::ExtractEntry(TStream32& stream, int /*index*/, uint32_t attributes)
   const bool enciphered = (attributes & faDirectory) == 0 && (entry_.Flags & kEncipheredFlag);
   entryEnciphered_ = enciphered;
   if (enciphered) NoteEncipheredEntry(stream);
+  const bool storedAsFolder = (attributes & faDirectory) != 0;  // BeginEntry counted no file
   try {
+    const char* noFile = WritesNoFile(storedAsFolder);
     attributes = OutputAttributes(attributes);
-    if (attributes & faDirectory)
+    if (noFile)
+      RefuseFilelessEntry(noFile, storedAsFolder);
+    else if (entryCutShort_ && !record_.SizesKnown)
+      SkipUnsizedEntry();
+    else if (attributes & faDirectory)
       MakeFolderEntry();
     else
       ExtractFileEntry(stream, attributes, enciphered);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: the entry is not counted and the run ends here (ProcessArchive tells).
+    if (!storedAsFolder && extractedCount_ > 0) --extractedCount_;
+    throw;
   } catch (...) {
     // Absorbed after the end step; the pass goes on with the next entry.
   }
@@ -102,6 +125,33 @@ void TUnZip::NoteEncipheredEntry(TStream32& stream) {
   if (!skipEncrypted_ && !TestEncryptionHeader(stream)) skipEncrypted_ = true;
 }
 
+const char* TUnZip::WritesNoFile(bool storedAsFolder) const {
+  if (nameIsFolder_) return nullptr;
+  if (currentFile_.empty() || currentFile_.back() == '/') return "the name leaves no file name";
+  // A file stored with the folder attribute (a JAR's files are plain files whatever it says)
+  // would have its data dropped.
+  const bool isJar = arcType_ == TArcType::atJar || arcType_ == TArcType::atJarExe;
+  if (storedAsFolder && !isJar && entry_.UncompressedSize > 0)
+    return "a file stored with the folder attribute";
+  return nullptr;
+}
+
+void TUnZip::RefuseFilelessEntry(const char* why, bool storedAsFolder) {
+  // A file entry that would leave no file behind is not passed off as extracted.
+  ReportError(currentFile_, why, currentVolumeName_, kErrorOpeningFile);
+  SkipEntry();
+  if (!storedAsFolder) --extractedCount_;
+  counters_.RunningCrc32 = FailingCrc(dir_.LocalHeader.Crc32());
+}
+
+void TUnZip::SkipUnsizedEntry() {
+  // Nothing tells how long the entry is: its data descriptor was not found before the end of the
+  // archive.
+  SkipEntry();
+  --extractedCount_;
+  counters_.RunningCrc32 = FailingCrc(dir_.LocalHeader.Crc32());
+}
+
 uint32_t TUnZip::OutputAttributes(uint32_t attributes) const {
   // A name without a file part is a folder entry whatever its stored attributes; the files of a
   // JAR are plain files.
@@ -115,16 +165,17 @@ void TUnZip::MakeFolderEntry() {
   // its name is too long for the platform or its path passes through a link.
   const uint32_t expected = dir_.LocalHeader.Crc32();
   const bool make = createStoredDirs_ && !entryOutput_;
-  const bool refused = make && (!FitsPathLimits(currentFile_) || PassesThroughLink(currentFile_));
-  if (refused) ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
-  const bool made = !make || (!refused && ForceFolders(currentFile_));
+  const bool made = !make || MakeStoredFolder(currentFile_);
+  // A folder that cannot be made only fails its check; one refused is reported too.
+  if (!made && (outputError_ == ENAMETOOLONG || outputError_ == ELOOP))
+    ReportError(currentFile_, OutputErrorText(), currentVolumeName_, kErrorOpeningFile);
   counters_.RunningCrc32 = made ? expected : FailingCrc(expected);
 }
 
 void TUnZip::ExtractFileEntry(TStream32& stream, uint32_t attributes, bool enciphered) {
   TLocalHeader& local = dir_.LocalHeader;
   if (!OpenOutputFile(currentFile_, stream)) {
-    ReportError(currentFile_, "", currentVolumeName_, kErrorOpeningFile);
+    ReportError(currentFile_, OutputErrorText(), currentVolumeName_, kErrorOpeningFile);
     SkipEntry();
     --extractedCount_;
     counters_.RunningCrc32 = FailingCrc(local.Crc32());
@@ -162,9 +213,15 @@ void TUnZip::DecodeFileEntry(TStream32& stream, bool enciphered) {
     crc = 1;  // no authentication check passes
   else
     crc ^= 0xFFFFFFFFu;
-  // An entry that decodes to another size than it declares fails its check as a CRC mismatch
-  // would; the bytes decoded stay.
-  if (decoded && entryWritten_ != entry_.UncompressedSize) crc = FailingCrc(local.Crc32());
+  // An entry that decodes to another size than it declares, or whose data ends in an error,
+  // fails its check as a CRC mismatch would; the bytes decoded stay.
+  if (decoded && (entryWritten_ != entry_.UncompressedSize || counters_.Damaged))
+    crc = FailingCrc(local.Crc32());
+  // What the end of the archive cut short fails and does not count; its bytes stay.
+  if (entryCutShort_) {
+    crc = FailingCrc(local.Crc32());
+    if (extractedCount_ > 0) --extractedCount_;
+  }
 }
 
 // --- the start of an entry: the caller's events and the overwrite rules

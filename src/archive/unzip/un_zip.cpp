@@ -1,5 +1,7 @@
 #include "archive/unzip/un_zip.h"
 
+#include <new>
+
 namespace velmaret {
 
 TUnZip::TUnZip(TComponent* owner)
@@ -12,12 +14,13 @@ TUnZip::~TUnZip() = default;
 void TUnZip::ProcessArchive(TStream32* stream) {
   readByScan_ = false;
   entriesNotFound_ = 0;
+  outOfMemory_ = false;
+  holdsNoEntries_ = false;
   if (!stream) return;
   // A spanned archive is not read.
   if (arcType_ == TArcType::atZipDS) return;
   TUnBaseHeaderObj list;
   headerList_ = &list;
-  checkedFolder_.clear();
   try {
     if (dir_.FoundHeaders == THeaderTypeState{THeaderType::htLocal}) {
       readByScan_ = true;
@@ -25,6 +28,9 @@ void TUnZip::ProcessArchive(TStream32* stream) {
     } else {
       if (ReadDirectory(*stream) > 0) ExtractListed(*stream, true);
     }
+  } catch (const std::bad_alloc&) {
+    // Nothing after it can be told right: the run ends, and the property says why.
+    outOfMemory_ = true;
   } catch (...) {
     // Ends the archive's processing without a report; the run keeps its count.
   }
@@ -32,6 +38,7 @@ void TUnZip::ProcessArchive(TStream32* stream) {
   output_ = nullptr;
   headerList_ = nullptr;
   inflater_.reset();
+  folders_.Close();
 }
 
 }  // namespace velmaret

@@ -11,6 +11,7 @@
 #include "archive/records/header_list.h"
 #include "archive/selection/entry_selection.h"
 #include "archive/streams/output_file.h"
+#include "platform/folder_handles.h"
 
 namespace velmaret {
 
@@ -38,6 +39,11 @@ class TUnZip : public TUnBase {
   // How many of the entries that the end record counts the directory walk did not find, in
   // whichever reading of the directory it kept; 0 when it found them all.
   int64_t EntriesNotFound() const { return entriesNotFound_; }
+  // True when the last run ended because memory ran out (listing the entries, or decoding
+  // one): the entries after that point were not listed or not extracted.
+  bool OutOfMemory() const { return outOfMemory_; }
+  // True when the last run read a directory that lists no entries, as its end record says.
+  bool HoldsNoEntries() const { return holdsNoEntries_; }
 
   // The listed record of the entry being extracted (its CRC and sizes when they are known apart
   // from the local header).
@@ -82,9 +88,9 @@ class TUnZip : public TUnBase {
   // such a one, last at the last one passed over. Returns how many were.
   int64_t PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last);
   // Adds a selected entry to the header list (with its central header when the directory is
-  // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; false when it
-  // could not be stored.
-  bool ListEntry(const TEntryRecord& record, const TCentralHeader* central, uint32_t dosDateTime,
+  // walked) and counts it in MaxDateTime, TotalUncompressed and EncryptionKind; raises
+  // std::bad_alloc when it could not be stored.
+  void ListEntry(const TEntryRecord& record, const TCentralHeader* central, uint32_t dosDateTime,
                  uint16_t flags, uint64_t uncompressedSize);
   // After no local header was found at offset: the distance to the next one within 32768 bytes
   // (the local-header buffer then holds it), or 0.
@@ -102,6 +108,13 @@ class TUnZip : public TUnBase {
   // The attributes the output gets: a folder's for a name without a file part, a plain file's
   // for the files of a JAR.
   uint32_t OutputAttributes(uint32_t attributes) const;
+  // Why a file entry (by its stored name) would write no file, or null: its name tidies to
+  // nothing or to a folder, or it is a file with data stored with the folder attribute.
+  const char* WritesNoFile(bool storedAsFolder) const;
+  // Such an entry is reported, not counted, and fails its check.
+  void RefuseFilelessEntry(const char* why, bool storedAsFolder);
+  // An entry whose size nothing tells is not decoded, not counted, and fails its check.
+  void SkipUnsizedEntry();
   // A folder entry: the folder is made (unless refused), and the check passes when it is.
   void MakeFolderEntry();
   // A file entry: the output file is opened, the entry decoded into it (or skipped) and closed.
@@ -124,22 +137,31 @@ class TUnZip : public TUnBase {
   void SkipEntry();
   // Creates a folder and its missing parents; true when it exists afterwards.
   bool ForceFolders(const std::string& path);
-  // True when path lies below ExtractDir and one of its parts there is a symbolic link: output
-  // is never written through a link, wherever it points.
-  bool PassesThroughLink(const std::string& path);
+  // Whether path lies below ExtractDir: its folders there are reached through held handles.
+  bool BelowExtractDir(const std::string& path) const;
+  // Makes the folder of a folder entry (CreateStoredDirs); false, with outputError_ set, when it
+  // cannot be made or a folder on its way is a link.
+  bool MakeStoredFolder(const std::string& path);
+  // Why the last output file or folder could not be made, for its report ("" when unknown).
+  std::string OutputErrorText() const;
 
   TUnBaseHeaderObj* headerList_ = nullptr;  // the list of the running ProcessArchive
   TEntryRecord record_;                     // the entry being extracted
   bool directoryForm_ = true;
+  bool entryCutShort_ = false;  // the end of the archive cuts the entry being extracted short
   std::unique_ptr<TOutputFile> outputFile_;  // the entry's output file, open or null
   TStream32* output_ = nullptr;              // where the entry's bytes go: that file or EntryOutput
   std::vector<uint8_t> headerBytes_;         // scratch for the names and extra fields read
-  std::string checkedFolder_;                // the last output folder found free of links
+  bool nameIsFolder_ = false;                // the local header's name ends with a separator
+  TFolderHandles folders_;                   // the folders below ExtractDir, for one run
+  int outputError_ = 0;                      // errno of the last output that could not be made
   std::function<void(const std::string&)> notifyExclude_;  // raises OnExcludeFile
   TEntrySelection selection_;
   std::unique_ptr<TInflater> inflater_;  // the deflated entries' inflater, for one run
   bool readByScan_ = false;
   int64_t entriesNotFound_ = 0;
+  bool outOfMemory_ = false;
+  bool holdsNoEntries_ = false;
 
  private:
   struct TDirectoryWalk;

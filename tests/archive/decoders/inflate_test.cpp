@@ -307,6 +307,49 @@ TEST(InflateEntryTest, DamagedDataEndsTheEntryQuietly) {
   EXPECT_TRUE(run.host.errors.empty());
 }
 
+// A stored deflate block of data (the last block when final), followed by after.
+Bytes StoredBlock(const Bytes& data, bool final, const Bytes& after = {}) {
+  Bytes block = {static_cast<uint8_t>(final ? 1 : 0)};
+  test::PutLe16(block, static_cast<uint16_t>(data.size()));
+  test::PutLe16(block, static_cast<uint16_t>(~data.size()));
+  block.insert(block.end(), data.begin(), data.end());
+  block.insert(block.end(), after.begin(), after.end());
+  return block;
+}
+
+TEST(InflateEntryTest, AStreamEndingInAnErrorIsDamagedWhateverItDecodedBefore) {
+  const Bytes step = Text(32768);
+  const Bytes invalidBlock = {0x07};  // the last block, of type 3
+  struct Case {
+    std::string what;
+    Bytes deflated;
+    uint64_t size;
+    bool damaged;
+    size_t progress;  // reports for the entry
+  } cases[] = {
+      {"a whole stream", StoredBlock(step, true), 32768, false, 1},
+      {"block type 3 right after the declared bytes", StoredBlock(step, false, invalidBlock), 32768,
+       true, 1},
+      {"no end after the declared bytes", StoredBlock(step, false), 32768, true, 1},
+      {"block type 3 after the first of two steps", StoredBlock(step, false, invalidBlock), 65536,
+       true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Archive archive(c.deflated);
+    InflateRun run;
+    run.Inflate(archive, DeflatedEntry(c.deflated.size(), c.size));
+    EXPECT_EQ(run.host.counters.Damaged, c.damaged);
+    EXPECT_EQ(run.host.progress.size(), c.progress);
+    EXPECT_EQ(run.host.counters.RunRemaining, 0);
+    // What came before the damage is written, and its CRC is that of the declared bytes.
+    if (c.size == step.size()) {
+      EXPECT_EQ(run.host.FinalCrc(), test::Crc32Of(step));
+    }
+    EXPECT_TRUE(run.host.errors.empty());
+  }
+}
+
 // Other code may move the archive stream between chunks, also after the last one: decoding
 // resumes where the last read ended, and the entry leaves the stream after the deflate data.
 TEST(InflateEntryTest, ArchiveStreamMovedBetweenChunksIsPutBack) {

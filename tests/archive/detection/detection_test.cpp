@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 atZip, kAtDirectory, THeaderTypeState{htCentral, htEnding}, 1000},
         ZipCase{"OnlyAnEndRecord", "empty.zip", [] { return ZipBuilder().Build(); }, atZip, 0,
-                kScanOnly},
+                THeaderTypeState{htEnding}},
         ZipCase{"TwentyBytesLocalSignature", "x.zip",
                 [] {
                   Bytes b = Zeros(20);

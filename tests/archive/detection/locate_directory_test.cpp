@@ -171,16 +171,20 @@ TEST(LocateDirectory, ForwardScanTakesTheFirstLocalSignatureInFourWindows) {
 TEST(LocateDirectory, NoEndRecordInTheWindow) {
   TUnJar unJar(nullptr);
   EXPECT_EQ(Locate(unJar, {}).result, 0);
-  // The window never starts a match at its first byte: a file that is just an end record.
-  Located l = Locate(unJar, ZipBuilder().Build());
-  EXPECT_EQ(l.result, 0);
-  EXPECT_TRUE(l.found.Empty());
-  // One byte before it is the window's first byte; with two the record is seen. Its directory
-  // (0 bytes long, at the record) has no 46 bytes, so the search ends with the end record noted.
-  EXPECT_TRUE(Locate(unJar, Concat({'x'}, ZipBuilder().Build())).found.Empty());
-  l = Locate(unJar, Concat({'x', 'x'}, ZipBuilder().Build()));
-  EXPECT_EQ(l.result, 0);
-  EXPECT_EQ(l.found, THeaderTypeState{htEnding});
+  // A file no longer than the window is searched from its first byte: an empty archive, just
+  // its end record, is found, and so is its directory (0 bytes long, at the record), before
+  // whatever leads up to it.
+  for (const Bytes& prefix : {Bytes{}, Bytes{'x'}, Bytes(100, 'x')}) {
+    Located l = Locate(unJar, Concat(prefix, ZipBuilder().Build()));
+    EXPECT_EQ(l.result, static_cast<int64_t>(prefix.size()));
+    EXPECT_EQ(l.found, THeaderTypeState{htEnding});
+  }
+  // In a longer file the window's first byte still never starts a match.
+  Bytes longer(32768 - 22, 'x');
+  longer = Concat(Concat({'x'}, longer), ZipBuilder().Build());
+  Put32(longer, longer.size() - 22, 0);
+  Put32(longer, 1, kEndRecordSig);
+  EXPECT_TRUE(Locate(unJar, longer).found.Empty());
 }
 
 TEST(LocateDirectory, HostileRecordsReadNothingOutsideTheFile) {

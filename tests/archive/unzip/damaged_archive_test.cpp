@@ -67,7 +67,9 @@ TEST(DamagedArchiveTest, AbsurdSizesAndOffsets) {
   struct Case {
     std::string what;
     ZipEntry entry;
-    bool claimsTheNext;  // its data would reach over the next entry, which is then left out
+    // Its data would reach over the next entry, which is then left out, and beyond the end of
+    // the archive, which cuts it short: it fails and does not count.
+    bool claimsTheNext;
   };
   std::vector<Case> cases;
   for (uint16_t method : {0, 8}) {
@@ -86,7 +88,7 @@ TEST(DamagedArchiveTest, AbsurdSizesAndOffsets) {
   for (const Case& c : cases) {
     Extraction x;
     EXPECT_EQ(x.Run(ZipBuilder().Add(c.entry).Add("after.txt", "after").Build()),
-              c.claimsTheNext ? 1 : 2)
+              c.claimsTheNext ? 0 : 2)
         << c.what;
     std::vector<int32_t> codes = x.Codes();
     if (c.claimsTheNext) {

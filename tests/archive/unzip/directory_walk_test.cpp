@@ -124,9 +124,11 @@ TEST(DirectoryWalkTest, ScanEndsAfterADeferredEntryWithoutDescriptor) {
   Extraction x;
   std::vector<std::pair<std::string, bool>> ends;
   x.unZip.OnEnd = [&](TZipCommon*, const std::string& f, bool pass) { ends.push_back({f, pass}); };
-  EXPECT_EQ(x.Run(zip), 1);
-  EXPECT_EQ(ends, (std::vector<std::pair<std::string, bool>>{{x.Out("odd.bin"), true}}));
-  EXPECT_EQ(x.Content("odd.bin"), "");  // sizes 0, CRC 0: an empty entry as far as can be known
+  // Its sizes are not known (0 in its local header stand for "later"): it fails, counts for
+  // nothing and writes no file.
+  EXPECT_EQ(x.Run(zip), 0);
+  EXPECT_EQ(ends, (std::vector<std::pair<std::string, bool>>{{x.Out("odd.bin"), false}}));
+  EXPECT_FALSE(test::PathExists(x.Out("odd.bin")));
 }
 
 TEST(DirectoryWalkTest, ScanSkipsASpanningMarkerAndAsksOnCorruptZipHeader) {

@@ -365,10 +365,12 @@ TEST(HostileArchiveTest, EachHostileArchiveGivesWhatItMust) {
   std::vector<std::string> stackedErr, overlappingErr;
   for (int i = 1; i < 100; ++i) stackedErr.push_back(refused + "bomb" + std::to_string(i));
   for (int i = 1; i < 10; ++i) overlappingErr.push_back(refused + "file" + std::to_string(i));
-  auto failed = [](const std::string& path) {
-    return std::vector<std::string>{"velmaret-cli: 25235 Error opening file: " + path,
-                                    "velmaret-cli: 25151 File fails CRC check: " + path};
+  // One line for an output that cannot be made, with the reason.
+  auto failed = [](const std::string& path, const std::string& reason) {
+    return std::vector<std::string>{"velmaret-cli: 25235 Error opening file: " + path + " (" +
+                                    reason + ")"};
   };
+  static const std::string viaLink = "a symbolic link is in the way";
   auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -458,7 +460,7 @@ TEST(HostileArchiveTest, EachHostileArchiveGivesWhatItMust) {
       {.what = "symbolic links planted in OUT",
        .archive = ZipBuilder().Add("x", "new").Add("d/y", "new").Build(),
        .plant = symbolicLinks,
-       .err = join(failed("out/x"), failed("out/d/y")),
+       .err = join(failed("out/x", viaLink), failed("out/d/y", viaLink)),
        .files = {"d", "x"},
        .status = 1},
       {.what = "a deflated entry declaring 0xFFFFFFF0 bytes",
@@ -482,7 +484,8 @@ TEST(HostileArchiveTest, EachHostileArchiveGivesWhatItMust) {
        .status = 1},
       {.what = "names too long for the platform",
        .archive = ZipBuilder().Add(longPart, "c").Add(longPath, "f").Add("ok", "ok").Build(),
-       .err = join(failed("out/" + longPart), failed("out/" + longPath)),
+       .err = join(failed("out/" + longPart, "File name too long"),
+                   failed("out/" + longPath, "File name too long")),
        .files = {"ok"},
        .status = 1},
       {.what = "links, other types and wide-open modes",

@@ -45,7 +45,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "keeps a list of JARs, and the command-line front end velmaret-cli, which\n"
     "writes descriptors for whole folders, lists, tests and extracts ZIP and\n"
     "JAR archives with its own archive reader, and checks a suite for what a\n"
-    "device's installer would refuse.")
+    "device's installer would refuse, and serves suites to phones over the\n"
+    "air.")
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -55,6 +56,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VELMARET_HOMEPAGE}")
 # The libraries come from the binaries themselves; the window's Russian texts of Qt's own
 # dialogs (qtbase_ru) are data that no library link shows.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# velmaret-cli serve loads libmicrohttpd when it starts, so no link shows that one either.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libmicrohttpd12)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # The staged tree is made Debian's way (stripped programs, compressed manual pages, copyright

@@ -6,7 +6,7 @@ _velmaret_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=""
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="jad extract list test type check"
+  local commands="jad extract list test type check sign certs serve"
   local shown="-x --no-recurse --flat --no-oem -h --help --"
   COMPREPLY=()
 
@@ -29,7 +29,13 @@ _velmaret_cli() {
     test) options="-a --archives $shown" ;;
     list) options="-a --archives --tsv $shown" ;;
     type) options="-l -h --help --" ;;
-    check) options="-h --help --" ;;
+    check) options="--trust --device -h --help --" ;;
+    sign)
+      options="--key --cert --alias --password-file -k --keep-going -j --jobs -q --quiet -h"
+      options+=" --help --"
+      ;;
+    certs) options="-h --help --" ;;
+    serve) options="--listen --url-base -h --help --" ;;
     *) ;;  # velmaret-cli JAR...: more paths
   esac
 
@@ -39,11 +45,20 @@ _velmaret_cli() {
       compopt -o filenames 2>/dev/null
       return 0
       ;;
-    -x) return 0 ;;  # a mask of the user's own
+    -x | --alias) return 0 ;;  # a mask or a name of the user's own
+    --device)
+      mapfile -t COMPREPLY < <(compgen -W "MIDP-2.1,CLDC-1.1 MIDP-2.0,CLDC-1.1 MIDP-2.0,CLDC-1.0 MIDP-1.0,CLDC-1.0" -- "$cur")
+      return 0
+      ;;
     --date)
       mapfile -t COMPREPLY < <(compgen -W "file sys max" -- "$cur")
       return 0
       ;;
+    --listen)
+      mapfile -t COMPREPLY < <(compgen -W "127.0.0.1:8080 0.0.0.0:8080" -- "$cur")
+      return 0
+      ;;
+    --url-base) return 0 ;;  # an address of the user's own
     -j | --jobs)
       mapfile -t COMPREPLY < <(compgen -W "0 1 2 4 8" -- "$cur")
       return 0

@@ -5,7 +5,8 @@
 // - CheckSuite returns, or raises the input/output error of a file it cannot read;
 // - it writes nothing: the folder holds only the two files put there;
 // - it keeps at most 101 findings per file, and every finding names one of the suite's files;
-// - the reader's attributes begin on rising lines and are all found by name.
+// - the reader's attributes begin on lines of their own (rising ones in a manifest) and are all
+//   found by name.
 // The folder lies under TMPDIR; when the target cannot write its own files (a full disk is no
 // fault of the input) the input is skipped.
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,11 +53,13 @@ void Check(const std::string& path, const std::string& folder) {
     abort();
   }
   std::map<std::string, int> perFile;
+  int counted = 0;  // notes count as neither errors nor warnings
   for (const TJadFinding& f : check.findings) {
     if (f.file.rfind(folder, 0) != 0 || f.message.empty() || f.tag.empty()) abort();
     if (++perFile[f.file] > TFindingList::kMaxPerFile + 1) abort();
+    if (f.severity != TFindingSeverity::fsNote) ++counted;
   }
-  if (check.errors + check.warnings < static_cast<int>(check.findings.size())) abort();
+  if (check.errors + check.warnings < counted) abort();
 }
 
 void Read(TAttributeFormat format, const uint8_t* data, size_t size, size_t piece) {
@@ -64,9 +68,13 @@ void Read(TAttributeFormat format, const uint8_t* data, size_t size, size_t piec
   for (size_t at = 0; at < size && !reader.Stopped(); at += piece)
     reader.Feed(reinterpret_cast<const char*>(data) + at, std::min(piece, size - at));
   reader.Finish();
+  // A descriptor's attribute given again keeps its place with the later line, so the lines
+  // rise only in a manifest.
+  std::set<int64_t> lines;
   int64_t line = 0;
   for (const TAttribute& a : reader.Attributes()) {
-    if (a.line <= line || reader.Find(a.name) != &a) abort();
+    if (!lines.insert(a.line).second || reader.Find(a.name) != &a) abort();
+    if (format == TAttributeFormat::afManifest && a.line <= line) abort();
     line = a.line;
   }
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  zlib1g-dev libisal-dev libpcre2-dev libssl-dev openssl libgtest-dev
+  zlib1g-dev libisal-dev libpcre2-dev libssl-dev openssl libmicrohttpd-dev libgtest-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core xvfb xauth desktop-file-utils
   unzip zip p7zip-full libarchive-tools openjdk-17-jdk-headless python3 time
   groff-base bsdutils

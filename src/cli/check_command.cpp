@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -21,7 +22,7 @@ namespace velmaret::cli {
 namespace {
 
 const char kCheckUsage[] =
-    "Usage: velmaret-cli check FILE...\n"
+    "Usage: velmaret-cli check [OPTIONS] FILE...\n"
     "\n"
     "Checks MIDlet suites for what MIDP 2.0 installers refuse. A .jad is checked with the JAR\n"
     "that its MIDlet-Jar-URL names (for an absolute URL, the JAR beside it with the same stem,\n"
@@ -29,16 +30,25 @@ const char kCheckUsage[] =
     ".jad beside it, if any; a folder stands for every .jar in it and below (any letter\n"
     "case), as for jad. Nothing is written.\n"
     "\n"
-    "Prints one line per finding, FILE:LINE: error|warning: message [tag] (LINE 0 when no\n"
-    "line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per FILE;\n"
-    "over several suites, a last line \"N suites: K will install, M will not\" (those with\n"
-    "errors will not).\n"
+    "An error is what an installer refuses, with the status it reports (906 Invalid\n"
+    "Descriptor, ...); what JSR 118 forbids but installers take is a warning. A signed suite's\n"
+    "signature must verify over the JAR, and its certificate chain must hold and be valid.\n"
+    "\n"
+    "Prints one line per finding, FILE:LINE: error|warning|note: message [tag] (LINE 0 when\n"
+    "no line applies; the manifest is JAR!/META-INF/MANIFEST.MF), then a summary line per\n"
+    "FILE; over several suites, a last line \"N suites: K will install, M will not\" (those\n"
+    "with errors will not).\n"
     "Tags: syntax, required, size, identity, signed, override, version, midlet, profile,\n"
-    "reserved, jar, url, limit.\n"
+    "data-size, reserved, signature, chain, trust, jar, url, limit.\n"
     "Exit status: 0 without errors, 1 with errors, 2 for a usage error or an unreadable file.\n"
     "\n"
     "Options:\n"
-    "  -h, --help         show this help\n";
+    "  --trust FILE|DIR     the device's root certificates (PEM, in a file or the files of a\n"
+    "                       folder): a signed suite's chain must end at one of them; without\n"
+    "                       it a note says that trust was not checked\n"
+    "  --device PROFILE,CONFIGURATION\n"
+    "                       what the device offers (default MIDP-2.1,CLDC-1.1)\n"
+    "  -h, --help           show this help\n";
 
 std::string Counted(size_t count, const char* what) {
   return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
@@ -64,9 +74,32 @@ std::string Partner(const std::string& file, const TSuiteCheck& check) {
 
 int RunCheckCommand(const std::vector<std::string>& args) {
   std::vector<std::string> named;
-  if (int status = ParseCommandOptions("check", args, {}, kCheckUsage, named); status >= 0)
+  std::string trustPath;
+  TCheckOptions checkOptions;
+  const std::vector<TCommandOption> table = {
+      {0, "trust", "a file or folder of root certificates",
+       [&](const std::string& value) { return !(trustPath = value).empty(); }},
+      {0, "device", "PROFILE,CONFIGURATION (such as MIDP-2.0,CLDC-1.0)",
+       [&](const std::string& value) {
+         std::optional<TDeviceProfile> device = ParseDeviceProfile(value);
+         if (device) checkOptions.device = *device;
+         return device.has_value();
+       }},
+  };
+  if (int status = ParseCommandOptions("check", args, table, kCheckUsage, named); status >= 0)
     return status;
   if (named.empty()) return UsageError("check", "no file given");
+  std::optional<TTrustStore> trust;
+  if (!trustPath.empty()) {
+    try {
+      trust = TTrustStore::Load(trustPath);
+    } catch (const Exception& e) {
+      PrintErrorLine("velmaret-cli: " + e.Message());
+      return 2;
+    }
+    checkOptions.trust = &*trust;
+  }
+
   TUnJar unJar(nullptr);
   std::set<std::string> checked;
   bool errors = false;
@@ -74,7 +107,7 @@ int RunCheckCommand(const std::vector<std::string>& args) {
   size_t suites = 0, refused = 0;
   auto checkFile = [&](const std::string& file) {
     try {
-      TSuiteCheck check = CheckSuite(file, unJar);
+      TSuiteCheck check = CheckSuite(file, unJar, checkOptions);
       if (!checked.insert(SuiteKey(check)).second) {
         std::printf("%s\n",
                     TerminalSafe(file + ": checked above (" + Partner(file, check) + ")").c_str());

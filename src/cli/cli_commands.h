@@ -12,5 +12,8 @@ int RunListCommand(const std::vector<std::string>& args);
 int RunTestCommand(const std::vector<std::string>& args);
 int RunTypeCommand(const std::vector<std::string>& args);
 int RunCheckCommand(const std::vector<std::string>& args);
+int RunServeCommand(const std::vector<std::string>& args);
+int RunSignCommand(const std::vector<std::string>& args);
+int RunCertsCommand(const std::vector<std::string>& args);
 
 }  // namespace velmaret::cli

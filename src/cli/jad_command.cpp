@@ -10,6 +10,7 @@
 #include "cli/cli_commands.h"
 #include "cli/command_options.h"
 #include "cli/jad_batch.h"
+#include "cli/jad_run.h"
 #include "cli/progress_line.h"
 #include "cli/standard_streams.h"
 #include "cli/terminal_text.h"
@@ -73,16 +74,6 @@ const char kJadUsage[] =
     "  velmaret-cli jad --url-base https://example.com/games --set MIDlet-Install-Notify=\\\n"
     "      https://example.com/notify dist\n";
 
-struct TJadOptions {
-  std::vector<std::string> paths;
-  bool keepGoing = false;
-  bool quiet = false;
-  bool strict = false;
-  size_t jobs = 1;
-  std::string outputDir;  // empty: beside each JAR
-  TDescriptorEdits edits;
-};
-
 size_t CoreCount() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(CPU_COUNT(&set));
@@ -100,36 +91,30 @@ bool ParseJobs(const std::string& text, size_t& jobs) {
 
 // Reads the arguments; -1 to go on, else the exit status.
 int ParseJadOptions(const std::vector<std::string>& args, TJadOptions& options) {
-  const std::vector<TCommandOption> table = {
-      {'k', "keep-going", nullptr, [&](const std::string&) { return options.keepGoing = true; }},
-      {'j', "jobs", "a number of jobs (0: one per core)",
-       [&](const std::string& value) { return ParseJobs(value, options.jobs); }},
-      {'q', "quiet", nullptr, [&](const std::string&) { return options.quiet = true; }},
-      {'o', "output", "a folder",
-       [&](const std::string& value) {
-         options.outputDir = value;
-         return !value.empty();
-       }},
-      {0, "fresh", nullptr, [&](const std::string&) { return options.edits.fresh = true; }},
-      {0, "strict", nullptr, [&](const std::string&) { return options.strict = true; }},
-      {0, "set", "NAME=VALUE",
-       [&](const std::string& value) {
-         size_t equals = value.find('=');
-         if (equals == std::string::npos || equals == 0) return false;
-         options.edits.set.emplace_back(value.substr(0, equals), value.substr(equals + 1));
-         return true;
-       }},
-      {0, "unset", "an attribute name",
-       [&](const std::string& value) {
-         options.edits.unset.push_back(value);
-         return true;
-       }},
-      {0, "url-base", "an absolute http or https URL",
-       [&](const std::string& value) {
-         options.edits.urlBase = value;
-         return true;
-       }},
-  };
+  std::vector<TCommandOption> table = JadOptionTable(options);
+  table.insert(
+      table.end(),
+      {
+          {0, "fresh", nullptr, [&](const std::string&) { return options.edits.fresh = true; }},
+          {0, "strict", nullptr, [&](const std::string&) { return options.strict = true; }},
+          {0, "set", "NAME=VALUE",
+           [&](const std::string& value) {
+             size_t equals = value.find('=');
+             if (equals == std::string::npos || equals == 0) return false;
+             options.edits.set.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+             return true;
+           }},
+          {0, "unset", "an attribute name",
+           [&](const std::string& value) {
+             options.edits.unset.push_back(value);
+             return true;
+           }},
+          {0, "url-base", "an absolute http or https URL",
+           [&](const std::string& value) {
+             options.edits.urlBase = value;
+             return true;
+           }},
+      });
   int status = ParseCommandOptions("jad", args, table, kJadUsage, options.paths);
   if (status >= 0) return status;
   if (options.paths.empty()) return UsageError("jad", "no JAR given");
@@ -168,11 +153,30 @@ std::string WillNotInstall(const std::string& jad, const TSuiteCheck& check) {
 
 }  // namespace
 
+std::vector<TCommandOption> JadOptionTable(TJadOptions& options) {
+  return {
+      {'k', "keep-going", nullptr, [&](const std::string&) { return options.keepGoing = true; }},
+      {'j', "jobs", "a number of jobs (0: one per core)",
+       [&](const std::string& value) { return ParseJobs(value, options.jobs); }},
+      {'q', "quiet", nullptr, [&](const std::string&) { return options.quiet = true; }},
+      {'o', "output", "a folder",
+       [&](const std::string& value) {
+         options.outputDir = value;
+         return !value.empty();
+       }},
+  };
+}
+
 int RunJadCommand(const std::vector<std::string>& args) {
   TJadOptions options;
   int status = ParseJadOptions(args, options);
   if (status >= 0) return status;
-  // An interrupted run leaves no temporary file behind.
+  return WriteJads(options, nullptr);
+}
+
+int WriteJads(
+    const TJadOptions& options,
+    const TDescriptorFinish& finish) {  // An interrupted run leaves no temporary file behind.
   InstallTempCleanup();
 
   TProgressLine progress(!options.quiet);
@@ -207,6 +211,10 @@ int RunJadCommand(const std::vector<std::string>& args) {
   auto requestFor = [&](size_t index) {
     TJadRequest request;
     request.edits = options.edits;
+    if (finish)
+      request.finish = [&finish, &jar = jars[index]](const std::string& descriptor) {
+        return finish(jar, descriptor);
+      };
     if (!descriptors.empty()) {
       request.descriptorPath = descriptors[index];
       request.makeFolders = true;

@@ -30,7 +30,11 @@ const char kUsage[] =
     "  test [OPTIONS] ARCHIVE [SPEC...]\n"
     "                                 check entries without writing files\n"
     "  type [-l] FILE...              detect each file's archive type\n"
-    "  check FILE...                  check MIDlet suites (.jad and JAR) as installers do\n"
+    "  check [OPTIONS] FILE...        check MIDlet suites (.jad and JAR) as installers do\n"
+    "  sign [OPTIONS] --key FILE PATH...\n"
+    "                                 write each JAR's descriptor as jad does, and sign it\n"
+    "  certs FILE...                  show the certificate chains of descriptors\n"
+    "  serve [OPTIONS] DIR            serve the suites below DIR to phones over the air\n"
     "\n"
     "'velmaret-cli COMMAND --help' tells more about each command.\n"
     "\n"
@@ -74,6 +78,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (command == "test") return RunTestCommand(commandArgs);
   if (command == "type") return RunTypeCommand(commandArgs);
   if (command == "check") return RunCheckCommand(commandArgs);
+  if (command == "serve") return RunServeCommand(commandArgs);
+  if (command == "sign") return RunSignCommand(commandArgs);
+  if (command == "certs") return RunCertsCommand(commandArgs);
   // Paths without a command name are JARs to write descriptors for.
   if (PathExists(command)) return RunJadCommand(rest);
   PrintErrorLine("velmaret-cli: unknown command '" + command + "' (see velmaret-cli --help)");

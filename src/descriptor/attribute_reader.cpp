@@ -246,10 +246,27 @@ void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) 
 
   auto seen = byName_.find(name);
   if (seen != byName_.end()) {
-    findings_.Error(file_, number, kSyntax, kInvalidDescriptor,
-                    std::string(name) + " appears again (first on line " +
-                        std::to_string(attributes_[seen->second].line) +
-                        "); an attribute may appear only once");
+    TAttribute& first = attributes_[seen->second];
+    const std::string again =
+        std::string(name) + " appears again (first on line " + std::to_string(first.line) + ")";
+    if (format_ == TAttributeFormat::afManifest) {
+      findings_.Error(file_, number, kSyntax, kInvalidDescriptor,
+                      again + "; an attribute may appear only once");
+      return;
+    }
+    // Installers read a descriptor's attributes in turn, so the last value is the one in force.
+    findings_.Warning(file_, number, kSyntax,
+                      again +
+                          "; JSR 118 allows an attribute only once, and installers take "
+                          "this last value");
+    keptBytes_ += value.size();
+    if (keptBytes_ > kMaxTextBytes) {
+      Stop(number, "the attributes take more than " + std::to_string(kMaxTextBytes) +
+                       " bytes; the rest of the file is not checked");
+      return;
+    }
+    first.value = std::string(value);
+    first.line = number;
     return;
   }
   keptBytes_ += name.size() + value.size();

@@ -37,8 +37,9 @@ struct TAttribute {
 // Reads the attributes of a text given in pieces, as a file or a decoded entry delivers it, and
 // reports every line that breaks the syntax ("syntax", 906): a line that is not "name: value",
 // a name with a control character, separator, space or tab, a control character in a value, a
-// byte order mark, bytes that are not UTF-8, an attribute given twice, and (as a warning) a last
-// line without line end. Empty lines are allowed.
+// byte order mark, bytes that are not UTF-8, an attribute given twice in a manifest, and (as
+// warnings) an attribute given twice in a descriptor, which keeps its place with the last value
+// and that value's line, and a last line without line end. Empty lines are allowed.
 //
 // Memory is bounded: a line longer than kMaxTextBytes, or attributes of more than kMaxTextBytes
 // in all, end the reading with a "limit" error; what was read before stays.

@@ -111,36 +111,28 @@ std::string ClassFile(const std::string& className) {
 
 std::string IconFile(const std::string& icon) { return icon[0] == '/' ? icon.substr(1) : icon; }
 
-// One to three numbers of one or two digits, separated by dots.
-bool IsValidVersion(std::string_view value) {
-  std::vector<std::string_view> parts = Split(value, '.');
-  if (parts.size() > 3) return false;
-  for (std::string_view part : parts) {
-    if (part.empty() || part.size() > 2) return false;
-    for (char c : part)
-      if (!IsDigit(c)) return false;
-  }
-  return true;
-}
+enum class TVersionForm { Valid, PartOver99, Invalid };
 
-// "MIDP-" and a version of two numbers ("MIDP-2.0").
-bool IsMidpProfile(std::string_view token) {
-  if (!token.starts_with("MIDP-")) return false;
-  std::vector<std::string_view> parts = Split(token.substr(5), '.');
-  if (parts.size() != 2) return false;
+// One to three numbers separated by dots. JSR 118 allows two digits a number; installers take
+// larger numbers too.
+TVersionForm VersionForm(std::string_view value) {
+  std::vector<std::string_view> parts = Split(value, '.');
+  if (parts.size() > 3) return TVersionForm::Invalid;
+  TVersionForm form = TVersionForm::Valid;
   for (std::string_view part : parts) {
-    if (part.empty()) return false;
+    if (part.empty() || part.size() > 9) return TVersionForm::Invalid;
     for (char c : part)
-      if (!IsDigit(c)) return false;
+      if (!IsDigit(c)) return TVersionForm::Invalid;
+    if (part.size() > 2) form = TVersionForm::PartOver99;
   }
-  return true;
+  return form;
 }
 
 class TValueChecker {
  public:
   TValueChecker(const std::string& file, const std::set<std::string>* jarFiles,
-                TFindingList& findings)
-      : file_(file), jarFiles_(jarFiles), findings_(findings) {}
+                const TDeviceProfile& device, TFindingList& findings)
+      : file_(file), jarFiles_(jarFiles), device_(device), findings_(findings) {}
 
   void Check(const TAttribute& a) {
     if (a.name == "MIDlet-Version")
@@ -153,63 +145,89 @@ class TValueChecker {
       CheckMidlet(a);
     else if (a.name == "MIDlet-Icon")
       CheckIcon(a, a.value);
+    else if (a.name == "MIDlet-Data-Size")
+      CheckDataSize(a);
     else if (IsMidpName(a.name) && !IsDefinedAttribute(a.name))
       WarnReserved(a);
   }
 
  private:
-  void Error(const TAttribute& a, const char* tag, const std::string& message) {
-    findings_.Error(file_, a.line, tag, 0, message);
+  void Error(const TAttribute& a, const char* tag, int status, const std::string& message) {
+    findings_.Error(file_, a.line, tag, status, message);
   }
 
   void CheckVersion(const TAttribute& a) {
-    if (a.value.empty() || IsValidVersion(a.value)) return;  // an empty one is "required"
-    Error(a, "version",
-          "MIDlet-Version " + QuoteValue(a.value) +
-              " is not one to three numbers of one or two digits, separated by dots (such as "
-              "1.0.2)");
+    if (a.value.empty()) return;  // an empty one is "required"
+    switch (VersionForm(a.value)) {
+      case TVersionForm::Valid:
+        return;
+      case TVersionForm::PartOver99:
+        findings_.Warning(file_, a.line, "version",
+                          "MIDlet-Version " + QuoteValue(a.value) +
+                              " has a number over 99; JSR 118 allows two digits, but installers "
+                              "take it");
+        return;
+      case TVersionForm::Invalid:
+        Error(a, "version", kInvalidDescriptor,
+              "MIDlet-Version " + QuoteValue(a.value) +
+                  " is not one to three numbers separated by dots (such as 1.0.2)");
+        return;
+    }
   }
 
+  // The device must offer every profile that the suite names.
   void CheckProfile(const TAttribute& a) {
     std::vector<std::string_view> tokens;
     for (std::string_view t : Split(a.value, ' '))
       for (std::string_view u : Split(t, '\t'))
         if (!u.empty()) tokens.push_back(u);
     if (tokens.empty()) {
-      Error(a, "profile", "MicroEdition-Profile names no profile (such as MIDP-2.0)");
+      Error(a, "profile", kIncompatibleProfile,
+            "MicroEdition-Profile names no profile (such as MIDP-2.0)");
       return;
     }
     for (std::string_view token : tokens) {
-      if (IsMidpProfile(token)) continue;
-      Error(a, "profile",
-            "MicroEdition-Profile names " + QuoteValue(std::string(token)) +
-                ", which is not a MIDP profile such as MIDP-2.0 (profiles are separated by "
-                "spaces)");
+      if (DeviceOffers(device_.profile, token)) continue;
+      Error(a, "profile", kIncompatibleProfile,
+            "MicroEdition-Profile names " + QuoteValue(std::string(token)) + ", which a " +
+                device_.profile +
+                " device does not offer (profiles are "
+                "separated by spaces)");
       return;
     }
   }
 
   void CheckConfiguration(const TAttribute& a) {
-    if (a.value == "CLDC-1.0" || a.value == "CLDC-1.1") return;
-    Error(a, "profile",
-          "MicroEdition-Configuration is " + QuoteValue(a.value) + ", not CLDC-1.0 or CLDC-1.1");
+    if (DeviceOffers(device_.configuration, a.value)) return;
+    Error(a, "profile", kIncompatibleProfile,
+          "MicroEdition-Configuration is " + QuoteValue(a.value) + ", which a " +
+              device_.configuration + " device does not offer");
+  }
+
+  void CheckDataSize(const TAttribute& a) {
+    if (!a.value.empty() && a.value.size() <= 18 &&
+        a.value.find_first_not_of("0123456789") == std::string::npos)
+      return;
+    Error(a, "data-size", kInvalidDescriptor,
+          "MIDlet-Data-Size " + QuoteValue(a.value) + " is not a number of bytes");
   }
 
   void CheckMidlet(const TAttribute& a) {
     TMidletFields fields = MidletFieldsOf(a.value);
     if (fields.count != 3) {
-      Error(a, "midlet",
+      Error(a, "midlet", kInvalidDescriptor,
             a.name + " is " + QuoteValue(a.value) + ", not 'name, icon, class' (it has " +
                 std::to_string(fields.count) + (fields.count == 1 ? " part)" : " parts)"));
       return;
     }
-    if (fields.name.empty()) Error(a, "midlet", a.name + " gives no name for its MIDlet");
+    if (fields.name.empty())
+      Error(a, "midlet", kInvalidDescriptor, a.name + " gives no name for its MIDlet");
     if (fields.className.empty()) {
-      Error(a, "midlet", a.name + " gives no class for its MIDlet");
+      Error(a, "midlet", kInvalidDescriptor, a.name + " gives no class for its MIDlet");
     } else {
       std::string file = ClassFile(fields.className);
       if (jarFiles_ && !jarFiles_->count(file))
-        Error(a, "midlet",
+        Error(a, "midlet", kInvalidJar,
               a.name + " names the class " + QuoteValue(fields.className) +
                   ", but the JAR holds no " + QuoteValue(file));
     }
@@ -235,6 +253,7 @@ class TValueChecker {
 
   const std::string& file_;
   const std::set<std::string>* jarFiles_;
+  const TDeviceProfile& device_;
   TFindingList& findings_;
 };
 
@@ -266,8 +285,9 @@ std::set<std::string> NamedJarFiles(const TAttributeReader& attributes) {
 }
 
 void CheckAttributeValues(const TAttributeReader& attributes, const std::string& file,
-                          const std::set<std::string>* jarFiles, TFindingList& findings) {
-  TValueChecker checker(file, jarFiles, findings);
+                          const std::set<std::string>* jarFiles, const TDeviceProfile& device,
+                          TFindingList& findings) {
+  TValueChecker checker(file, jarFiles, device, findings);
   for (const TAttribute& a : attributes.Attributes()) checker.Check(a);
 }
 

@@ -11,6 +11,7 @@
 #include "descriptor/create_jad.h"
 #include "descriptor/jar_contents.h"
 #include "descriptor/suite_files.h"
+#include "descriptor/suite_signature.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
 
@@ -21,8 +22,7 @@ namespace {
 const char* const kIdentity[] = {"MIDlet-Name", "MIDlet-Version", "MIDlet-Vendor"};
 const char* const kDescriptorRequired[] = {"MIDlet-Name", "MIDlet-Version", "MIDlet-Vendor",
                                            "MIDlet-Jar-URL", "MIDlet-Jar-Size"};
-const char* const kEitherRequired[] = {"MicroEdition-Profile", "MicroEdition-Configuration",
-                                       "MIDlet-1"};
+const char* const kEitherRequired[] = {"MicroEdition-Profile", "MicroEdition-Configuration"};
 
 bool IsIdentity(const std::string& name) {
   for (const char* n : kIdentity)
@@ -51,13 +51,18 @@ class TSuiteChecker {
     if (!manifest_.Whole() || (jad_.reader && !jad_.Whole())) return;
     for (const char* name : kIdentity) Require(manifest_, name, "a manifest");
     const TText& where = jad_.reader ? jad_ : manifest_;
-    for (const char* name : kEitherRequired) {
-      if (jad_.Find(name) || manifest_.Find(name)) continue;
-      findings_.Error(
-          where.file, 0, "required", kInvalidDescriptor,
-          std::string(name) +
-              (jad_.reader ? " is in neither the descriptor nor the manifest" : " is missing"));
-    }
+    const std::string missing =
+        jad_.reader ? " is in neither the descriptor nor the manifest" : " is missing";
+    // Installers take the suite's JAR as the faulty part here.
+    for (const char* name : kEitherRequired)
+      if (!jad_.Find(name) && !manifest_.Find(name))
+        findings_.Error(where.file, 0, "required", kInvalidJar, name + missing);
+    // Nothing makes an installer look for a MIDlet: libraries come as suites without one.
+    if (!jad_.Find("MIDlet-1") && !manifest_.Find("MIDlet-1"))
+      findings_.Warning(where.file, 0, "required",
+                        "MIDlet-1" + missing +
+                            "; JSR 118 requires it, but installers take the suite, which then "
+                            "has no MIDlet to run");
   }
 
   void CheckSize(std::optional<int64_t> jarSize) {
@@ -102,7 +107,7 @@ class TSuiteChecker {
   }
 
   // A device looks for MIDlet-1, MIDlet-2, ... in both texts and stops at the first number
-  // that neither holds.
+  // that neither holds. JSR 118 forbids the gap, but installers take the suite.
   void CheckMidletNumbers() {
     std::map<int64_t, std::pair<const TText*, int64_t>> numbers;
     for (const TText* text : {&manifest_, &jad_}) {
@@ -116,9 +121,11 @@ class TSuiteChecker {
         ++expected;
         continue;
       }
-      findings_.Error(where.first->file, where.second, "midlet", 0,
-                      "MIDlet-" + std::to_string(n) + " comes after a gap: there is no MIDlet-" +
-                          std::to_string(expected) + ", so a device sees no MIDlet from there on");
+      if (expected == 1) return;  // no MIDlet-1 is a finding of its own
+      findings_.Warning(where.first->file, where.second, "midlet",
+                        "MIDlet-" + std::to_string(n) + " comes after a gap: there is no MIDlet-" +
+                            std::to_string(expected) +
+                            ", so a device sees no MIDlet from there on");
       return;
     }
   }
@@ -138,6 +145,15 @@ class TSuiteChecker {
   const TText& manifest_;
   TFindingList& findings_;
 };
+
+// A URL such as C:\Dev\game.jar is a path on the machine that built the suite: no device can
+// fetch it.
+void CheckWindowsPath(const std::string& file, const TAttribute* url, TFindingList& findings) {
+  if (!url || !IsWindowsPath(url->value)) return;
+  findings.Error(file, url->line, "url", kInvalidJar,
+                 "MIDlet-Jar-URL " + QuoteValue(url->value) +
+                     " is a Windows path, not a URL; no installer can fetch the JAR from it");
+}
 
 // Reads the descriptor's text into a reader of its own.
 std::unique_ptr<TAttributeReader> ReadDescriptor(const std::string& path, TFindingList& findings) {
@@ -162,6 +178,7 @@ void FindTheDescriptorsJar(const std::string& path, TSuiteCheck& result, TText& 
   result.descriptor = path;
   jad.reader = ReadDescriptor(path, findings);
   const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+  CheckWindowsPath(path, url, findings);
   CheckUrlCharacters(path, url, findings);
   result.jar = JarOfDescriptor(path, url);
   if (!FileExists(result.jar) && url && !url->value.empty() && !IsAbsoluteUrl(url->value)) {
@@ -192,6 +209,7 @@ void FindTheJarsDescriptor(const std::string& path, TSuiteCheck& result, TText& 
   result.descriptor = beside;
   jad.reader = ReadDescriptor(beside, findings);
   const TAttribute* url = jad.reader->Find("MIDlet-Jar-URL");
+  CheckWindowsPath(beside, url, findings);
   CheckUrlCharacters(beside, url, findings);
   if (url && !url->value.empty() && !IsAbsoluteUrl(url->value) &&
       !SameFile(JarOfDescriptor(beside, url), path))
@@ -207,8 +225,8 @@ void TakeTheBuiltDescriptor(const std::string& path, const TBuiltSuite& built, T
   result.jar = path;
   jarSize = built.jarSize;
   result.descriptor = built.descriptorPath;
-  jad.reader = std::make_unique<TAttributeReader>(TAttributeFormat::afDescriptor,
-                                                  result.descriptor, findings);
+  jad.reader = std::make_unique<TAttributeReader>(TAttributeFormat::afDescriptor, result.descriptor,
+                                                  findings);
   jad.reader->Feed(built.descriptorBytes.data(), built.descriptorBytes.size());
   jad.reader->Finish();
 }
@@ -225,7 +243,8 @@ void CheckRelativeUrl(const TText& jad, TFindingList& findings) {
 }
 
 // The check of a JAR, with the descriptor beside it (read from the disk) or the one given.
-TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar, const TBuiltSuite* built) {
+TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar, const TBuiltSuite* built,
+                           const TCheckOptions& options) {
   TSuiteCheck result;
   TFindingList findings;
   TText jad, manifest;
@@ -277,12 +296,17 @@ TSuiteCheck CheckSuiteWith(const std::string& path, TUnJar& unJar, const TBuiltS
 
   for (const TText* text : {&jad, &manifest})
     if (text->reader)
-      CheckAttributeValues(*text->reader, text->file, stored ? &*stored : nullptr, findings);
+      CheckAttributeValues(*text->reader, text->file, stored ? &*stored : nullptr, options.device,
+                           findings);
   TSuiteChecker checker(jad, manifest, findings);
   checker.CheckRequired();
   checker.CheckSize(jarSize);
   checker.CheckAgreement();
   checker.CheckMidletNumbers();
+  if (jad.reader)
+    CheckSuiteSignature(*jad.reader, jad.file, manifest.reader.get(),
+                        result.jarFound ? result.jar : "", options.trust,
+                        options.now != 0 ? options.now : std::time(nullptr), findings);
 
   result.findings = findings.Sorted({jad.file, manifest.file, result.jar});
   result.errors = findings.Errors();
@@ -298,12 +322,13 @@ const TJadFinding* FirstError(const TSuiteCheck& check) {
   return nullptr;
 }
 
-TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar) {
-  return CheckSuiteWith(path, unJar, nullptr);
+TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options) {
+  return CheckSuiteWith(path, unJar, nullptr, options);
 }
 
-TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar) {
-  return CheckSuiteWith(jarPath, unJar, &suite);
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar,
+                            const TCheckOptions& options) {
+  return CheckSuiteWith(jarPath, unJar, &suite, options);
 }
 
 }  // namespace velmaret

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "archive/unzip/un_zip.h"
+#include "descriptor/device_profile.h"
 #include "descriptor/jad_finding.h"
+#include "signing/trust_store.h"
 
 namespace velmaret {
 
@@ -19,6 +22,15 @@ struct TSuiteCheck {
   int warnings = 0;
 };
 
+// What a suite is checked for.
+struct TCheckOptions {
+  TDeviceProfile device = {};
+  // The roots that the device trusts; null when they are not known, and a signed suite then
+  // gets a note that its trust was not checked.
+  const TTrustStore* trust = nullptr;
+  std::time_t now = 0;  // when certificates must be valid; 0: the current time
+};
+
 // Checks a MIDlet suite for what MIDP 2.0 installers refuse or take otherwise than meant, as
 // findings. A .jad (by its name) is checked with the JAR that its MIDlet-Jar-URL names (relative
 // to the .jad's folder; for an absolute URL, the JAR beside it with the same stem, else the one
@@ -26,12 +38,14 @@ struct TSuiteCheck {
 // path is a JAR, checked with its manifest and the .jad beside it when there is one. The JAR is
 // read through unJar (see TJarContents for what that changes); nothing is written.
 //
-// Checks, by tag: syntax, required, size, identity, signed (override when unsigned), version,
-// midlet, profile, reserved; and jar (the JAR is missing, not a ZIP archive, damaged, or has no
-// manifest), url (the .jad beside a JAR names another JAR) and limit (a file over the reading
-// bound). A file that the check needs and cannot read raises EInOutError whose message names
-// it; so does a folder.
-TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar);
+// An error is what an installer refuses, with the status it reports; what JSR 118 forbids but
+// installers take is a warning. Checks, by tag: syntax, required, size, identity, signed
+// (override when unsigned), version, midlet, profile, data-size, reserved; signature, chain
+// and trust for a signed suite; and jar (the JAR is missing, not a ZIP archive, damaged, or
+// has no manifest), url (a Windows path for a URL, or the .jad beside a JAR names another JAR)
+// and limit (a file over the reading bound). A file that the check needs and cannot read raises
+// EInOutError whose message names it; so does a folder.
+TSuiteCheck CheckSuite(const std::string& path, TUnJar& unJar, const TCheckOptions& options = {});
 
 // The first error of a check, or null when it found none: the suite installs.
 const TJadFinding* FirstError(const TSuiteCheck& check);
@@ -48,6 +62,7 @@ struct TBuiltSuite {
 
 // Checks a JAR with a descriptor that is not on disk yet, as if it stood at its path. Nothing
 // is written.
-TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar);
+TSuiteCheck CheckBuiltSuite(const std::string& jarPath, const TBuiltSuite& suite, TUnJar& unJar,
+                            const TCheckOptions& options = {});
 
 }  // namespace velmaret

@@ -15,6 +15,10 @@ const char* InstallStatusText(int status) {
       return "Invalid Descriptor";
     case kInvalidJar:
       return "Invalid JAR";
+    case kIncompatibleProfile:
+      return "Incompatible Configuration or Profile";
+    case kAuthenticationFailure:
+      return "Application authentication failure";
     default:
       return "";
   }
@@ -22,7 +26,9 @@ const char* InstallStatusText(int status) {
 
 std::string FormatFinding(const TJadFinding& finding) {
   std::string text = finding.file + ":" + std::to_string(finding.line) + ": " +
-                     (finding.severity == TFindingSeverity::fsError ? "error: " : "warning: ") +
+                     (finding.severity == TFindingSeverity::fsError     ? "error: "
+                      : finding.severity == TFindingSeverity::fsWarning ? "warning: "
+                                                                        : "note: ") +
                      finding.message;
   if (finding.status != 0)
     text += " (" + std::to_string(finding.status) + " " + InstallStatusText(finding.status) + ")";
@@ -39,10 +45,15 @@ void TFindingList::Warning(const std::string& file, int64_t line, const std::str
   Add({file, line, TFindingSeverity::fsWarning, message, tag, 0});
 }
 
+void TFindingList::Note(const std::string& file, int64_t line, const std::string& tag,
+                        const std::string& message) {
+  Add({file, line, TFindingSeverity::fsNote, message, tag, 0});
+}
+
 void TFindingList::Add(TJadFinding finding) {
   if (finding.severity == TFindingSeverity::fsError)
     ++errors_;
-  else
+  else if (finding.severity == TFindingSeverity::fsWarning)
     ++warnings_;
   Keep(std::move(finding));
 }

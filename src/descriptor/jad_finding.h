@@ -7,13 +7,16 @@
 
 namespace velmaret {
 
-enum class TFindingSeverity { fsError, fsWarning };
+// A note tells what the check did not decide; it counts as neither error nor warning.
+enum class TFindingSeverity { fsError, fsWarning, fsNote };
 
 // The install statuses of MIDP 2.0 that the check's findings stand for.
 constexpr int kJarSizeMismatch = 904;
 constexpr int kAttributeMismatch = 905;
 constexpr int kInvalidDescriptor = 906;
 constexpr int kInvalidJar = 907;
+constexpr int kIncompatibleProfile = 908;
+constexpr int kAuthenticationFailure = 909;
 
 // One thing the suite check found in a file of a MIDlet suite.
 struct TJadFinding {
@@ -22,13 +25,13 @@ struct TJadFinding {
   TFindingSeverity severity = TFindingSeverity::fsError;
   std::string message;
   std::string tag;  // short and stable: "syntax", "required", "size", ...
-  int status = 0;   // the install status a device reports for it (904 to 907), 0 when none
+  int status = 0;   // the install status a device reports for it (904 to 909), 0 when none
 };
 
 // The device's text of an install status ("Invalid Descriptor" for 906); empty for others.
 const char* InstallStatusText(int status);
 
-// "FILE:LINE: error|warning: message (906 Invalid Descriptor) [tag]".
+// "FILE:LINE: error|warning|note: message (906 Invalid Descriptor) [tag]".
 std::string FormatFinding(const TJadFinding& finding);
 
 // The findings of one check, at most kMaxPerFile for each file: a hostile file could hold a
@@ -42,6 +45,8 @@ class TFindingList {
              const std::string& message);
   void Warning(const std::string& file, int64_t line, const std::string& tag,
                const std::string& message);
+  void Note(const std::string& file, int64_t line, const std::string& tag,
+            const std::string& message);
   void Add(TJadFinding finding);
   // Findings on file `from` are on file `to` instead.
   void RenameFile(const std::string& from, const std::string& to);

@@ -61,7 +61,9 @@ std::string EncodedUrlSegment(const std::string& name) {
   std::string out;
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (IsAsciiLetter(ch) || (c >= '0' && c <= '9') || std::strchr("-._~!$&'()*+,;=:@", ch))
+    // strchr finds a NUL too, at the end of the list: it is escaped like any other byte.
+    if (IsAsciiLetter(ch) || (c >= '0' && c <= '9') ||
+        (c != 0 && std::strchr("-._~!$&'()*+,;=:@", ch)))
       out += ch;
     else
       AppendEscaped(out, c);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,9 @@ struct TJadRequest {
   bool makeFolders = false;
   // Check the finished descriptor with its JAR as the check command would.
   bool check = true;
+  // Changes the finished descriptor (after the update and the edits) before it is checked and
+  // written: sign adds the signature here. May raise Exception, which fails the JAR.
+  std::function<std::string(const std::string& descriptor)> finish;
 };
 
 // What became of a prepared descriptor besides its bytes.

@@ -144,9 +144,11 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   if (!target) {
     // Held in memory: a file is made only when the descriptor is to be written.
     update = UpdateDescriptor(taken.text, old, jarPath, request.edits);
-  } else if (old || !request.edits.set.empty() || !request.edits.unset.empty()) {
+    if (request.finish && !update.refused) update.bytes = request.finish(update.bytes);
+  } else if (old || !request.edits.set.empty() || !request.edits.unset.empty() || request.finish) {
     const std::string plain = target->ReadBack(-1);
     update = UpdateDescriptor(plain, old, jarPath, request.edits);
+    if (request.finish && !update.refused) update.bytes = request.finish(update.bytes);
     if (!update.refused && update.bytes != plain) target->Rewrite(update.bytes);
   } else if (request.check) {
     // The plain descriptor stands as it was written; the check reads no more of it than it

@@ -73,6 +73,11 @@ bool IsAbsoluteUrl(const std::string& url) {
   return false;
 }
 
+bool IsWindowsPath(const std::string& url) {
+  return url.size() >= 2 && url[1] == ':' &&
+         ((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z'));
+}
+
 bool UrlHoldsControlCharacter(const std::string& url) {
   return HasControlCharacter(PercentDecoded(url));
 }

@@ -14,6 +14,9 @@ bool IsDescriptorName(const std::string& path);
 // ("http:", "file:", and so a Windows drive "C:" too) or one that begins at a root ("/", "\").
 bool IsAbsoluteUrl(const std::string& url);
 
+// A drive letter and a colon (C:\Dev\game.jar, D:/game.jar): a Windows path, not a URL.
+bool IsWindowsPath(const std::string& url);
+
 // The JAR that a descriptor is checked with: the file its relative MIDlet-Jar-URL names, taken
 // from the descriptor's folder (with %XX escapes decoded when only that form exists); for an
 // absolute or missing URL, the JAR beside the descriptor with the same stem, or, when there is

@@ -548,7 +548,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(answerer_->boxes.first().icon, QMessageBox::Warning);
     QCOMPARE(answerer_->boxes.first().text,
              QString::fromUtf8("partial.jad не будет установлен: MIDlet-Version is missing; a "
-                               "descriptor must have it (906 Invalid Descriptor); ещё ошибок: 6 "
+                               "descriptor must have it (906 Invalid Descriptor); ещё ошибок: 5 "
                                "(velmaret-cli check partial.jad)"));
   }
 

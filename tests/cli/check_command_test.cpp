@@ -143,14 +143,15 @@ TEST(CheckCommand, UsageErrorsAndHelp) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("[tag]"), std::string::npos);
   CommandResult main = RunCommand(Cli() + " --help");
-  EXPECT_NE(main.out.find("\n  check FILE..."), std::string::npos);
+  EXPECT_NE(main.out.find("\n  check [OPTIONS] FILE..."), std::string::npos);
   // After "--" a name that begins with "-" is a file.
   CommandResult dash = RunCommand(Cli() + " check -- -x.jad");
   EXPECT_EQ(dash.exitCode, 2);
   EXPECT_EQ(dash.err, "velmaret-cli: -x.jad: File not found\n");
 }
 
-// "LINE:tag" for every finding of one file in the output, with ":w" for a warning.
+// "LINE:tag" for every finding of one file in the output, with ":w" for a warning and ":n" for
+// a note.
 std::map<std::string, std::vector<std::string>> FindingsByFolder(const std::string& out) {
   std::map<std::string, std::vector<std::string>> found;
   for (const std::string& line : Lines(out)) {
@@ -165,8 +166,11 @@ std::map<std::string, std::vector<std::string>> FindingsByFolder(const std::stri
     std::string tag = line.substr(line.rfind('[') + 1);
     tag.pop_back();
     bool warning = line.compare(severityAt, 10, ": warning:") == 0;
+    bool note = line.compare(severityAt, 7, ": note:") == 0;
     found[folder].push_back(where + line.substr(lineAt, severityAt - lineAt) + ":" + tag +
-                            (warning ? ":w" : ""));
+                            (warning ? ":w"
+                             : note  ? ":n"
+                                     : ""));
   }
   return found;
 }
@@ -182,15 +186,20 @@ TEST(CheckCommand, TheDescriptorsThatRealToolsWroteGiveTheFindingsTheyHave) {
   std::map<std::string, std::vector<std::string>> expected = {
       // Neither file gives MicroEdition-Profile or -Configuration.
       {"ant141-jtreversi", {"0:required", "0:required"}},
+      // Its URL is the Windows path where the suite was built.
+      {"ant153-mobcon", {"4:url"}},
       // Only the descriptor has MIDlet-Name and -Vendor.
       {"eclipseme-asteroids", {"mf:0:required", "mf:0:required"}},
       {"ktoolbar25-bierwuerfel", {"1:midlet:w", "mf:6:midlet:w"}},
       {"ktoolbar25-procenty", {"1:midlet:w", "mf:3:midlet:w"}},
       {"sdkmobile-opentty", {"8:midlet:w", "10:reserved:w", "mf:10:midlet:w", "mf:12:reserved:w"}},
+      // Signed: the signature verifies, but the certificate expired long ago.
+      {"netbeans-sokoban", {"2:chain", "3:trust:n"}},
+      {"netbeans55-boomstick", {"2:chain", "3:trust:n"}},
   };
   EXPECT_EQ(FindingsByFolder(real.out), expected);
-  EXPECT_EQ(Lines(real.out).size(), 19u + 12u + 1u);
-  EXPECT_EQ(Lines(real.out).back(), "19 suites: 17 will install, 2 will not");
+  EXPECT_EQ(Lines(real.out).size(), 19u + 17u + 1u);
+  EXPECT_EQ(Lines(real.out).back(), "19 suites: 14 will install, 5 will not");
 
   CommandResult r2 = RunCommand("cd " + ShellQuote(test::FixturePath("realjars2")) + " && " +
                                 Cli() + " check */*.orig.jad");
@@ -201,18 +210,19 @@ TEST(CheckCommand, TheDescriptorsThatRealToolsWroteGiveTheFindingsTheyHave) {
       // The one stale descriptor.
       {"eclipseme-game", {"2:size"}},
       // Written by a J2ME Polish build that left its variable in, and signed.
-      {"polish-openuat", {"4:jar"}},
+      {"polish-openuat", {"4:jar", "9:trust:n", "10:chain"}},
       {"eclipseme-othello-midp", {"3:jar"}},
       // An http URL, and no Akatis.orig.jar: the JAR named like the URL's last part is taken.
       {"ktoolbar-akatis", {"3:midlet:w"}},
       {"ant-nokia-midlet-signer", {"10:syntax:w"}},
       {"eclipseme-rs2gprs", {"8:profile", "mf:7:profile"}},
       {"eclipseme-woodman", {"8:midlet"}},
-      {"eclipseme-archangel-j2me", {"0:required"}},
+      // A library: no MIDlet-1.
+      {"eclipseme-archangel-j2me", {"0:required:w"}},
       {"ktoolbar-midletstore", {"1:midlet:w", "1:override:w", "mf:2:midlet:w"}},
       {"netbeans-java-lwuit", {"3:reserved:w"}},
-      // Signed, and every attribute it shares with the manifest agrees.
-      {"intellij-jvnmobilegis", {}},
+      // Signed, and every attribute it shares with the manifest agrees; the certificate expired.
+      {"intellij-jvnmobilegis", {"2:chain", "5:trust:n"}},
   };
   for (const auto& [folder, findings] : pinned) EXPECT_EQ(found[folder], findings) << folder;
   // No tool wrote a descriptor whose identity differs from its manifest's.
@@ -247,17 +257,20 @@ TEST(CheckCommand, TheDescriptorsThatJadWritesForRealSuitesHaveNoSyntaxSizeOrIde
   CommandResult run =
       RunCommand("cd " + ShellQuote(dir.Path()) + " && " + Cli() + " check */*.jad");
   EXPECT_EQ(run.err, "");
-  const std::regex summary(": [0-9]+ errors?, [0-9]+ warnings? \\(with ");
+  const std::regex summary(": ([0-9]+) errors?, [0-9]+ warnings? \\(with ");
   // Each finding without its file and line, by folder, for the descriptor and the manifest.
   const std::regex finding("([^/]*)/[^:]*(\\.jad|!/META-INF/MANIFEST\\.MF):[0-9]+: (.*)");
   std::map<std::string, std::multiset<std::string>> onJad, onManifest;
   size_t summaries = 0;
+  std::set<std::string> refused;
   const std::vector<std::string> lines = Lines(run.out);
-  EXPECT_EQ(lines.back().rfind(std::to_string(jars.size()) + " suites: ", 0), 0u) << lines.back();
+  // The 7 that the reference installer refuses.
+  EXPECT_EQ(lines.back(), std::to_string(jars.size()) + " suites: 194 will install, 7 will not");
   for (const std::string& line : std::vector<std::string>(lines.begin(), lines.end() - 1)) {
     std::smatch m;
-    if (std::regex_search(line, summary)) {
+    if (std::regex_search(line, m, summary)) {
       ++summaries;
+      if (m[1] != "0") refused.insert(line.substr(0, line.find('/')));
     } else if (!std::regex_match(line, m, finding)) {
       ADD_FAILURE() << "not a finding on the descriptor or the manifest: " << line;
     } else {
@@ -267,11 +280,18 @@ TEST(CheckCommand, TheDescriptorsThatJadWritesForRealSuitesHaveNoSyntaxSizeOrIde
       EXPECT_EQ(line.find(tag), std::string::npos) << line;
   }
   EXPECT_EQ(summaries, jars.size());
+  // The suites that the reference installer refuses, and no others: a suite without MIDlet-1
+  // is installed (a library), and so has only a warning.
+  EXPECT_EQ(refused, (std::set<std::string>{
+                         "real-jars-ant141-jtreversi", "real-jars-ant153-mobcon",
+                         "real-jars-eclipseme-asteroids", "realjars2-eclipseme-planegame",
+                         "realjars2-eclipseme-rs2gprs", "realjars2-netbeans-atm-viet-nam-2",
+                         "realjars2-unknown-feature-wallet-jme-2"}));
   // The rest are what the suite truly has: its manifest has the same finding, or the
   // attribute is in neither file.
   for (const auto& [folder, findings] : onJad) {
     for (const std::string& f : findings) {
-      if (f.find(" is in neither the descriptor nor the manifest ") != std::string::npos) continue;
+      if (f.find(" is in neither the descriptor nor the manifest") != std::string::npos) continue;
       std::string twin = f;
       const std::string own = "; a descriptor must have it";
       if (size_t at = twin.find(own); at != std::string::npos)
@@ -279,6 +299,72 @@ TEST(CheckCommand, TheDescriptorsThatJadWritesForRealSuitesHaveNoSyntaxSizeOrIde
       EXPECT_EQ(onManifest[folder].count(twin), findings.count(f)) << folder << ": " << f;
     }
   }
+}
+
+// The real signed suites: each signature verifies over its JAR with the suite's own chain,
+// and no chain ends at a root of an empty store.
+TEST(CheckCommand, RealSignedSuitesVerifyAndFailAnEmptyTrustStore) {
+  TempDir store;
+  const std::string suites[] = {
+      "real-jars/netbeans-sokoban/Sokoban.jad",
+      "real-jars/netbeans55-boomstick/BoomstickSE.jad",
+      "realjars2/intellij-jvnmobilegis/JVNMobileGIS.orig.jad",
+      "realjars2/jartool-j2me-demo-examles/Classic Tetris.orig.jad",
+      "realjars2/polish-openuat/Generic-multi-bt_dh-demo.orig.jad",
+      "realjars2/polish-openuat-2/Nokia-N95-shakeme-DEMOSET1.orig.jad",
+  };
+  for (const std::string& suite : suites) {
+    SCOPED_TRACE(suite);
+    CommandResult run = RunCommand(Cli() + " check --trust " + ShellQuote(store.Path()) + " " +
+                                   ShellQuote(test::FixturePath(suite)));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find("[signature]"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("which is none of the trusted roots"), std::string::npos) << run.out;
+    // Their certificates expired years ago.
+    EXPECT_NE(run.out.find(" expired on "), std::string::npos) << run.out;
+    CommandResult certs = RunCommand(Cli() + " certs " + ShellQuote(test::FixturePath(suite)));
+    EXPECT_EQ(certs.exitCode, 0) << certs.out;
+    EXPECT_NE(certs.out.find(": chain 1, 1 certificate\n  1-1 subject: "), std::string::npos)
+        << certs.out;
+  }
+  // A changed JAR: the same descriptor with another suite's JAR beside it.
+  TempDir dir;
+  test::WriteFile(dir / "Sokoban.jad",
+                  test::ReadFile(test::FixturePath("real-jars/netbeans-sokoban/Sokoban.jad")));
+  ASSERT_EQ(::symlink(test::FixturePath("real-jars/netbeans55-boomstick/BoomstickSE.jar").c_str(),
+                      (dir / "Sokoban.jar").c_str()),
+            0);
+  CommandResult changed = RunCommand(Cli() + " check " + ShellQuote(dir / "Sokoban.jad"));
+  EXPECT_NE(changed.out.find("MIDlet-Jar-RSA-SHA1 does not verify over the JAR's bytes"),
+            std::string::npos)
+      << changed.out;
+}
+
+TEST(CheckCommand, TrustAndDeviceOptions) {
+  struct {
+    std::string args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {"--device MIDP-2.0 x.jad", 2,
+       "velmaret-cli: --device needs PROFILE,CONFIGURATION (such as MIDP-2.0,CLDC-1.0)"},
+      {"--device MIDP-2.x,CLDC-1.0 x.jad", 2, "velmaret-cli: --device needs PROFILE,"},
+      {"x.jad --device", 2, "velmaret-cli: --device needs PROFILE,CONFIGURATION"},
+      {"x.jad --trust", 2, "velmaret-cli: --trust needs a file or folder"},
+      {"--trust /nonexistent/roots.pem x.jad", 2,
+       "velmaret-cli: /nonexistent/roots.pem: No such file"},
+  };
+  for (const auto& c : cases) {
+    CommandResult run = RunCommand(Cli() + " check " + c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.args;
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << c.args;
+  }
+  TempDir dir;
+  test::WriteFile(dir / "notes.txt", std::string("not a certificate\n"));
+  CommandResult notStore =
+      RunCommand(Cli() + " check --trust " + ShellQuote(dir / "notes.txt") + " x.jad");
+  EXPECT_EQ(notStore.exitCode, 2);
+  EXPECT_EQ(notStore.err, "velmaret-cli: " + dir / "notes.txt" + ": holds no PEM certificate\n");
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(ManualPages, NameEveryOptionThatTheHelpShows) {
       RunCommand("groff -man -Tutf8 -P-cbou " + ShellQuote(SourcePath("man/velmaret-cli.1")));
   ASSERT_EQ(page.exitCode, 0) << page.err;
   const std::regex option(R"((^|[ ,])(--?[a-z][a-z-]*))");
-  for (const char* command : {"", "jad ", "extract ", "list ", "test ", "type ", "check "}) {
+  for (const char* command :
+       {"", "jad ", "extract ", "list ", "test ", "type ", "check ", "sign ", "certs ", "serve "}) {
     test::CommandResult help = RunCommand(ShellQuote(test::CliPath()) + " " + command + "--help");
     ASSERT_EQ(help.exitCode, 0);
     std::set<std::string> options;
@@ -72,6 +73,12 @@ TEST(BashCompletion, CompletesCommandsOptionsAndFiles) {
       {"velmaret-cli extract --date s", "sys\n"},
       {"velmaret-cli extract -d o", "out\n"},
       {"velmaret-cli test g", "game.jar\n"},
+      {"velmaret-cli serve --l", "--listen\n"},
+      {"velmaret-cli serve --listen 0", "0.0.0.0:8080\n"},
+      {"velmaret-cli si", "sign\n"},
+      {"velmaret-cli sign --pa", "--password-file\n"},
+      {"velmaret-cli check --device MIDP-1", "MIDP-1.0,CLDC-1.0\n"},
+      {"velmaret-cli check --t", "--trust\n"},
   };
   for (const Row& row : rows) EXPECT_EQ(Complete(row.words, dir.Path()), row.offered) << row.words;
 }

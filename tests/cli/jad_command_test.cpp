@@ -360,7 +360,7 @@ TEST(JadUpdate, SaysWhenASuiteWillNotInstallAndStrictRefusesIt) {
                   test::ZipBuilder().Add("META-INF/MANIFEST.MF", "MIDlet-Name: B\n").Build());
   const std::string warning =
       "b.jad will not install: MIDlet-Version is missing; a descriptor must have it (906 Invalid "
-      "Descriptor); 6 more: velmaret-cli check b.jad\n";
+      "Descriptor); 5 more: velmaret-cli check b.jad\n";
   CommandResult run = Jad(dir, "-k a.jar b.jar");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "a.jad\nb.jad\n");

@@ -86,7 +86,8 @@ const ReadCase kReadCases[] = {
                  12),
      {},
      {"1:syntax"}},
-    {"Duplicate", kJad, "A: 1\nB: 2\nA: 3\n", {"A=1@1", "B=2@2"}, {"3:syntax"}},
+    // Installers take a descriptor's last value; a manifest's second one is refused.
+    {"Duplicate", kJad, "A: 1\nB: 2\nA: 3\n", {"A=3@3", "B=2@2"}, {"3:syntax:w"}},
     {"NamesAreCaseSensitive", kJad, "A: 1\na: 2\n", {"A=1@1", "a=2@2"}, {}},
 
     {"ManifestContinuationJoined",

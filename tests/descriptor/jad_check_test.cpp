@@ -10,11 +10,13 @@
 
 #include "descriptor/pending_jad.h"
 #include "platform/exception.h"
+#include "support/check_brief.h"
 #include "support/test_support.h"
 
 namespace velmaret {
 namespace {
 
+using test::Brief;
 using test::TempDir;
 using test::ZipBuilder;
 
@@ -48,23 +50,13 @@ std::string Mf(const std::string& from, const std::string& to) {
   return Replaced(kManifest, from, to);
 }
 
-// One finding as "jad|mf|jar:LINE:tag", with ":w" for a warning.
-std::vector<std::string> Brief(const TSuiteCheck& check) {
-  std::vector<std::string> out;
-  for (const TJadFinding& f : check.findings) {
-    std::string where = f.file == check.descriptor ? "jad" : f.file == check.jar ? "jar" : "mf";
-    out.push_back(where + ":" + std::to_string(f.line) + ":" + f.tag +
-                  (f.severity == TFindingSeverity::fsWarning ? ":w" : ""));
-  }
-  return out;
-}
-
 struct SuiteCase {
   const char* name;
   std::optional<std::string> jad;  // "{size}" becomes the JAR's size; none: no .jad
   std::string manifest;
   std::vector<std::string> findings;
   bool checkJar = false;  // check game.jar instead of game.jad
+  TDeviceProfile device = {};
 };
 
 void PrintTo(const SuiteCase& c, std::ostream* os) { *os << c.name; }
@@ -76,15 +68,20 @@ const SuiteCase kSuiteCases[] = {
     {"JadContinuationLine",
      Jad("Me\r\n", "M\r\n e\r\n"),
      Mf("Me\r\n", "M\r\n e\r\n"),
-     {"jad:3:identity", "jad:4:syntax"}},
+     {"jad:3:identity:905", "jad:4:syntax:906"}},
     {"JadAttributeTwice",
      Jad("MIDlet-1:", "MIDlet-Jar-URL: game.jar\r\nMIDlet-1:"),
      kManifest,
-     {"jad:6:syntax"}},
+     {"jad:6:syntax:w"}},
+    // The last value is the one in force.
+    {"JadAttributeTwiceTheLastWins",
+     Jad("MIDlet-1:", "MIDlet-Version: 1.1\r\nMIDlet-1:"),
+     kManifest,
+     {"jad:6:syntax:w", "jad:6:identity:905"}},
     {"ManifestSyntaxAfterUnfolding",
      kJad,
      Mf("Manifest-Version: 1.0\r\n", "Bad Name: 1\r\n"),
-     {"mf:1:syntax"}},
+     {"mf:1:syntax:906"}},
     {"ManifestWrappedLinesAreJoined",
      kJad,
      Mf("MIDlet-1: Game, /icon.png, com.me.Game", "MIDlet-1: Game, /icon.png, com.m\r\n e.Game"),
@@ -96,16 +93,25 @@ const SuiteCase kSuiteCases[] = {
     {"JadRequiredMissing",
      Jad("MIDlet-Vendor: Me\r\n", ""),
      Mf("MIDlet-Vendor: Me\r\n", ""),
-     {"jad:0:required", "mf:0:required"}},
+     {"jad:0:required:906", "mf:0:required:906"}},
     {"JadRequiredEmpty",
      Jad("MIDlet-Jar-URL: game.jar", "MIDlet-Jar-URL:"),
      kManifest,
-     {"jad:4:required"}},
-    {"ManifestRequiredMissing", kJad, Mf("MIDlet-Name: Game\r\n", ""), {"mf:0:required"}},
+     {"jad:4:required:906"}},
+    {"ManifestRequiredMissing", kJad, Mf("MIDlet-Name: Game\r\n", ""), {"mf:0:required:906"}},
     {"RequiredInNeither",
      Jad("MicroEdition-Profile: MIDP-2.0\r\n", ""),
      Mf("MicroEdition-Profile: MIDP-2.0\r\n", ""),
-     {"jad:0:required"}},
+     {"jad:0:required:907"}},
+    {"ConfigurationInNeither",
+     Jad("MicroEdition-Configuration: CLDC-1.1\r\n", ""),
+     Mf("MicroEdition-Configuration: CLDC-1.1\r\n", ""),
+     {"jad:0:required:907"}},
+    // Libraries come as suites without a MIDlet; installers take them.
+    {"MidletOneInNeither",
+     Jad("MIDlet-1: Game, /icon.png, com.me.Game\r\n", ""),
+     Mf("MIDlet-1: Game, /icon.png, com.me.Game\r\n", ""),
+     {"jad:0:required:w"}},
     {"RequiredInTheManifestOnly",
      Jad("MIDlet-1: Game, /icon.png, com.me.Game\r\n", ""),
      kManifest,
@@ -113,19 +119,19 @@ const SuiteCase kSuiteCases[] = {
     {"RequiredMissingFromAJarAlone",
      std::nullopt,
      Mf("MIDlet-1: Game, /icon.png, com.me.Game\r\n", ""),
-     {"mf:0:required"},
+     {"mf:0:required:w"},
      true},
-    {"SizeDiffers", Jad("{size}", "1{size}"), kManifest, {"jad:5:size"}},
-    {"SizeNotDecimal", Jad("{size}", "{size} bytes"), kManifest, {"jad:5:size"}},
-    {"SizeTooLarge", Jad("{size}", "99999999999999999999999{size}"), kManifest, {"jad:5:size"}},
+    {"SizeDiffers", Jad("{size}", "1{size}"), kManifest, {"jad:5:size:904"}},
+    {"SizeNotDecimal", Jad("{size}", "{size} bytes"), kManifest, {"jad:5:size:904"}},
+    {"SizeTooLarge", Jad("{size}", "99999999999999999999999{size}"), kManifest, {"jad:5:size:904"}},
     {"SizeWithLeadingZeros", Jad("{size}", "000{size}"), kManifest, {}},
-    {"IdentityDiffers", Jad("1.0.2", "1.0.3"), kManifest, {"jad:2:identity"}},
+    {"IdentityDiffers", Jad("1.0.2", "1.0.3"), kManifest, {"jad:2:identity:905"}},
     {"IdentityDiffersInSpacesOnly", kJad, Mf("MIDlet-Vendor: Me", "MIDlet-Vendor:  Me "), {}},
     {"SignedValueDiffers",
      Jad("MIDlet-Version", "MIDlet-Jar-RSA-SHA1: c2ln\r\nMIDlet-Version") +
          "MIDlet-Data-Size: 1\r\n",
      Mf("CLDC-1.1\r\n", "CLDC-1.1\r\nMIDlet-Data-Size: 2\r\n"),
-     {"jad:10:signed"}},
+     {"jad:2:signature:909", "jad:10:signed:905"}},
     {"UnsignedValueOverridden",
      kJad + "MIDlet-Data-Size: 1\r\n",
      Mf("CLDC-1.1\r\n", "CLDC-1.1\r\nMIDlet-Data-Size: 2\r\n"),
@@ -133,12 +139,17 @@ const SuiteCase kSuiteCases[] = {
     {"VersionOfFourParts",
      Jad("1.0.2", "1.0.2.1"),
      Mf("1.0.2", "1.0.2.1"),
-     {"jad:2:version", "mf:3:version"}},
+     {"jad:2:version:906", "mf:3:version:906"}},
+    {"VersionNotNumbers",
+     Jad("1.0.2", "1.0b"),
+     Mf("1.0.2", "1.0b"),
+     {"jad:2:version:906", "mf:3:version:906"}},
+    // JSR 118 allows two digits; installers take more.
     {"VersionOfThreeDigits",
      Jad("1.0.2", "1.100"),
      Mf("1.0.2", "1.100"),
-     {"jad:2:version", "mf:3:version"}},
-    {"MidletGap", kJad + "MIDlet-3: Other, , com.me.Game\r\n", kManifest, {"jad:9:midlet"}},
+     {"jad:2:version:w", "mf:3:version:w"}},
+    {"MidletGap", kJad + "MIDlet-3: Other, , com.me.Game\r\n", kManifest, {"jad:9:midlet:w"}},
     {"MidletNumbersFromBothFiles",
      kJad + "MIDlet-3: Other, , com.me.Game\r\n",
      Mf("CLDC-1.1\r\n", "CLDC-1.1\r\nMIDlet-2: Two, , com.me.Game\r\n"),
@@ -146,15 +157,15 @@ const SuiteCase kSuiteCases[] = {
     {"MidletNotThreeParts",
      Jad("Game, /icon.png, com.me.Game", "Game, com.me.Game"),
      kManifest,
-     {"jad:6:midlet", "jad:6:override:w"}},
+     {"jad:6:midlet:906", "jad:6:override:w"}},
     {"MidletWithoutName",
      Jad("Game, /icon.png", " , /icon.png"),
      kManifest,
-     {"jad:6:midlet", "jad:6:override:w"}},
+     {"jad:6:midlet:906", "jad:6:override:w"}},
     {"MidletClassMissing",
      Jad("com.me.Game", "com.me.Gone"),
      kManifest,
-     {"jad:6:midlet", "jad:6:override:w"}},
+     {"jad:6:midlet:907", "jad:6:override:w"}},
     {"MidletIconMissing",
      Jad("/icon.png", "/gone.png"),
      kManifest,
@@ -170,12 +181,25 @@ const SuiteCase kSuiteCases[] = {
     {"ProfileNotMidp",
      Jad("MIDP-2.0", "MIDP-2.0 IMP-1.0"),
      kManifest,
-     {"jad:7:profile", "jad:7:override:w"}},
-    {"ProfileList",
-     Jad("MIDP-2.0", "MIDP-1.0  MIDP-2.1\tMIDP-3.0"),
+     {"jad:7:profile:908", "jad:7:override:w"}},
+    {"ProfileList", Jad("MIDP-2.0", "MIDP-1.0  MIDP-2.1\tMIDP-2"), kManifest, {"jad:7:override:w"}},
+    {"ProfileAboveTheDevice",
+     Jad("MIDP-2.0", "MIDP-3.0"),
+     Mf("MIDP-2.0", "MIDP-3.0"),
+     {"jad:7:profile:908", "mf:6:profile:908"}},
+    {"ProfileAboveAnOlderDevice",
+     kJad,
      kManifest,
-     {"jad:7:override:w"}},
-    {"ConfigurationNotCldc", kJad, Mf("CLDC-1.1", "CDC-1.1"), {"jad:8:override:w", "mf:7:profile"}},
+     {"jad:8:profile:908", "mf:7:profile:908"},
+     false,
+     TDeviceProfile{"MIDP-2.0", "CLDC-1.0"}},
+    {"ProfileOfANewerDevice", kJad, kManifest, {}, false, TDeviceProfile{"MIDP-3.0", "CLDC-8"}},
+    {"ConfigurationNotCldc",
+     kJad,
+     Mf("CLDC-1.1", "CDC-1.1"),
+     {"jad:8:override:w", "mf:7:profile:908"}},
+    {"DataSizeNotANumber", kJad + "MIDlet-Data-Size: lots\r\n", kManifest, {"jad:9:data-size:906"}},
+    {"DataSizeANumber", kJad + "MIDlet-Data-Size: 4096\r\n", kManifest, {}},
     {"ReservedName",
      kJad + "MIDlet-Touch-Support: true\r\nNokia-MIDlet-Category: Game\r\n",
      kManifest,
@@ -183,11 +207,11 @@ const SuiteCase kSuiteCases[] = {
     {"ReservedCaseSpelling",
      Jad("MIDlet-Vendor", "MIDlet-vendor"),
      kManifest,
-     {"jad:0:required", "jad:3:reserved:w"}},
+     {"jad:0:required:906", "jad:3:reserved:w"}},
     {"UrlEscapingAControlCharacter",
      Jad("MIDlet-Jar-URL: game.jar", "MIDlet-Jar-URL: game.jar%00x"),
      kManifest,
-     {"jad:4:url", "jad:4:jar", "jad:4:url:w"}},
+     {"jad:4:url:906", "jad:4:jar:907", "jad:4:url:w"}},
     {"DefinedNumberedNames",
      kJad + "MIDlet-Push-1: sms://:5000, com.me.Game, *\r\nMIDlet-Certificate-1-2: x\r\n",
      kManifest,
@@ -209,7 +233,8 @@ TEST_P(SuiteCheckTest, GivesTheFindingsOfTheSuite) {
   if (c.jad)
     test::WriteFile(dir / "game.jad", Replaced(*c.jad, "{size}", std::to_string(jar.size())));
   TUnJar unJar(nullptr);
-  TSuiteCheck check = CheckSuite(dir / (c.checkJar ? "game.jar" : "game.jad"), unJar);
+  TSuiteCheck check =
+      CheckSuite(dir / (c.checkJar ? "game.jar" : "game.jad"), unJar, {.device = c.device});
   EXPECT_EQ(Brief(check), c.findings);
   EXPECT_EQ(check.descriptor, c.jad ? dir / "game.jad" : "");
   EXPECT_EQ(check.jar, dir / "game.jar");
@@ -239,7 +264,7 @@ TEST(SuiteCheckTest, OfTwoManifestsTheOneJadTakesIsCheckedAndTheSecondIsAnError)
   TUnJar unJar(nullptr);
   PrepareJad(unJar, dir / "game.jar").Commit();
   const TSuiteCheck check = CheckSuite(dir / "game.jad", unJar);
-  EXPECT_EQ(Brief(check), std::vector<std::string>{"jar:0:jar"});
+  EXPECT_EQ(Brief(check), std::vector<std::string>{"jar:0:jar:907"});
   ASSERT_EQ(check.findings.size(), 1u);
   EXPECT_EQ(check.findings[0].status, 907);
   EXPECT_NE(check.findings[0].message.find("META-INF/MANIFEST.MF 2 times"), std::string::npos);
@@ -327,13 +352,15 @@ TEST(SuiteCheckTest, PairsADescriptorWithTheJarItsUrlNames) {
       // found, but a device fetching it over HTTP asks for "my game.jar"
       {"PercentEscapes", "my game.jar", "my%20game.jar", {"jad:4:url:w"}},
       {"HttpUrlTakesTheSameStem", "game.jar", "http://example.com/dl/x.jar", {}},
-      {"WindowsPathTakesTheSameStem", "game.jar", "C:\\build\\x.jar", {}},
+      // No installer can fetch a Windows path; the JAR beside is checked.
+      {"WindowsPathTakesTheSameStem", "game.jar", "C:\\build\\x.jar", {"jad:4:url:907"}},
+      {"WindowsPathTakesItsFileName", "MobApp.jar", "D:/Dev/dist/MobApp.jar", {"jad:4:url:907"}},
       {"HttpUrlWithoutTheSameStemTakesTheUrlsFileName",
        "x 1.jar",
        "http://example.com/dl/x%201.jar?v=2",
        {}},
-      {"NamedJarMissing", "other.jar", "gone.jar", {"jad:4:jar"}},
-      {"NamedJarMissingTheOneBesideIsChecked", "game.jar", "gone.jar", {"jad:4:jar"}},
+      {"NamedJarMissing", "other.jar", "gone.jar", {"jad:4:jar:907"}},
+      {"NamedJarMissingTheOneBesideIsChecked", "game.jar", "gone.jar", {"jad:4:jar:907"}},
       {"AbsoluteUrlWithoutJarBeside", "other.jar", "http://example.com/game.jar", {"jad:4:jar:w"}},
   };
   for (const auto& c : cases) {
@@ -363,6 +390,10 @@ TEST(SuiteCheckTest, AJarWithADescriptorBesideItThatNamesAnotherJar) {
   TSuiteCheck check = CheckSuite(dir / "game.jar", unJar);
   EXPECT_EQ(Brief(check), std::vector<std::string>{"jad:4:url:w"});
   EXPECT_EQ(check.descriptor, dir / "game.jad");
+  // A Windows path beside the JAR: the same descriptor, with the JAR checked.
+  test::WriteFile(dir / "game.jad", Replaced(Replaced(kJad, "game.jar", "C:\\Dev\\game.jar"),
+                                             "{size}", std::to_string(jar.size())));
+  EXPECT_EQ(Brief(CheckSuite(dir / "game.jar", unJar)), std::vector<std::string>{"jad:4:url:907"});
 }
 
 TEST(SuiteCheckTest, AFileThatCannotBeReadRaisesWithItsName) {

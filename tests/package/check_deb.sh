@@ -53,7 +53,8 @@ holder=$(sed -n 's/^Copyright (c) //p' "$here/../../LICENSE")
 grep -qx "Copyright: $holder" "$root/usr/share/doc/velmaret/copyright" ||
   fail "the copyright file does not name $holder"
 depends=$(dpkg-deb -f "$deb" Depends)
-[[ $depends == *libc6* && $depends == *libqt6widgets6* ]] || fail "Depends: $depends"
+[[ $depends == *libc6* && $depends == *libqt6widgets6* && $depends == *libmicrohttpd12* ]] ||
+  fail "Depends: $depends"
 for field in "Section: devel" "Package: velmaret"; do
   dpkg-deb -f "$deb" | grep -qx "$field" || fail "the control file lacks '$field'"
 done

@@ -14,6 +14,20 @@ constexpr char kSyntax[] = "syntax";
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t'; }
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
+// Whether a character may stand in an attribute name: no control character, space, tab or
+// separator. Checked for every byte of every name, so it is a table.
+struct TNameCharacters {
+  bool allowed[256];
+  constexpr TNameCharacters() : allowed() {
+    for (int c = 0; c < 256; ++c) allowed[c] = c > 0x20 && c != 0x7F;
+    for (const char* s = "()<>@,;:'\"/[]?={}"; *s; ++s)
+      allowed[static_cast<unsigned char>(*s)] = false;
+  }
+};
+constexpr TNameCharacters kNameCharacters;
+
+bool NameCharacterAllowed(unsigned char c) { return kNameCharacters.allowed[c]; }
+
 // What is wrong with a character of an attribute name, or empty when it may stand there.
 std::string NameCharacterFault(unsigned char c) {
   if (c == ' ') return "a space";
@@ -33,7 +47,7 @@ std::string NameCharacterFault(unsigned char c) {
 bool IsValidAttributeName(std::string_view name) {
   if (name.empty() || InvalidUtf8At(name) != std::string_view::npos) return false;
   for (char c : name)
-    if (!NameCharacterFault(static_cast<unsigned char>(c)).empty()) return false;
+    if (!NameCharacterAllowed(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
@@ -48,7 +62,7 @@ TAttributeReader::TAttributeReader(TAttributeFormat format, std::string file,
     : format_(format), file_(std::move(file)), findings_(findings) {}
 
 const TAttribute* TAttributeReader::Find(std::string_view name) const {
-  auto at = byName_.find(std::string(name));
+  auto at = byName_.find(name);
   return at == byName_.end() ? nullptr : &attributes_[at->second];
 }
 
@@ -110,11 +124,15 @@ void TAttributeReader::Finish() {
 
 void TAttributeReader::EndPhysicalLine() {
   const int64_t number = ++lineNumber_;
-  std::string line = std::move(line_);
-  line_.clear();
+  // The line is taken where it stands (nothing below adds to line_) and cleared after, so that
+  // its buffer serves the next line.
+  struct TClearAfter {
+    std::string& line;
+    ~TClearAfter() { line.clear(); }
+  } clearAfter{line_};
   // Only a per-entry section's line gets here whole or not at all: it is not read anyway.
   lineTooLong_ = false;
-  std::string_view text = line;
+  std::string_view text = line_;
   if (number == 1) {
     if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
       findings_.Error(file_, 1, kSyntax, kInvalidDescriptor,
@@ -178,9 +196,8 @@ void TAttributeReader::TakeManifestLine(std::string_view line, int64_t number) {
 void TAttributeReader::FlushLogical() {
   if (!haveLogical_) return;
   haveLogical_ = false;
-  std::string line = std::move(logical_);
+  TakeAttributeLine(logical_, logicalLine_);
   logical_.clear();
-  TakeAttributeLine(line, logicalLine_);
 }
 
 void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) {
@@ -203,10 +220,11 @@ void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) 
     return;
   }
   for (char c : name) {
-    std::string fault = NameCharacterFault(static_cast<unsigned char>(c));
-    if (!fault.empty()) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!NameCharacterAllowed(u)) {
       findings_.Error(file_, number, kSyntax, kInvalidDescriptor,
-                      "the attribute name " + QuoteValue(std::string(name)) + " holds " + fault);
+                      "the attribute name " + QuoteValue(std::string(name)) + " holds " +
+                          NameCharacterFault(u));
       return;
     }
   }
@@ -226,12 +244,11 @@ void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) 
     }
   }
 
-  std::string key(name);
-  auto seen = byName_.find(key);
+  auto seen = byName_.find(name);
   if (seen != byName_.end()) {
     TAttribute& first = attributes_[seen->second];
     const std::string again =
-        key + " appears again (first on line " + std::to_string(first.line) + ")";
+        std::string(name) + " appears again (first on line " + std::to_string(first.line) + ")";
     if (format_ == TAttributeFormat::afManifest) {
       findings_.Error(file_, number, kSyntax, kInvalidDescriptor,
                       again + "; an attribute may appear only once");
@@ -258,8 +275,8 @@ void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) 
                      " bytes; the rest of the file is not checked");
     return;
   }
-  byName_.emplace(key, attributes_.size());
-  attributes_.push_back({std::move(key), std::string(value), number});
+  byName_.emplace(name, attributes_.size());
+  attributes_.push_back({std::string(name), std::string(value), number});
 }
 
 void TAttributeReader::Stop(int64_t line, const std::string& message) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,8 +83,13 @@ class TAttributeReader {
   bool haveLogical_ = false;
   enum class TGroup { Main, AfterEmptyLine, EntrySection } group_ = TGroup::Main;
 
+  // Looked up by string_view without making a string.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
   std::vector<TAttribute> attributes_;
-  std::unordered_map<std::string, size_t> byName_;
+  std::unordered_map<std::string, size_t, TNameHash, std::equal_to<>> byName_;
   size_t keptBytes_ = 0;
   bool stopped_ = false;
 };

@@ -80,7 +80,10 @@ TJarContents::TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& fin
   unJar_.OnExcludeFile = nullptr;
   unJar_.OnError = [this](TZipCommon*, const std::string& fileName, const std::string&,
                           const std::string&, int32_t code) { Report(fileName, code); };
-  if (!assigned || unJar_.ArchiveFile() != jarPath_) unJar_.SetArchiveFile(jarPath_);
+  if (!assigned || unJar_.ArchiveFile() != jarPath_)
+    unJar_.SetArchiveFile(jarPath_);
+  else
+    unJar_.TakeArchiveAsCurrent();
   isZip_ = IsZipFamily(unJar_.ArcType());
   if (!isZip_)
     findings_.Error(jarPath_, 0, "jar", kInvalidJar,

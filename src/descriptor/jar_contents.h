@@ -24,8 +24,8 @@ class TJarContents {
  public:
   // silenceMessages false leaves the process-wide message hooks alone (and so lets the reader's
   // message boxes through), for a caller on a worker thread, where swapping them would race.
-  // assigned says that unJar's ArchiveFile was just set to jarPath, so that its detection
-  // stands.
+  // assigned says that unJar's ArchiveFile was just set to jarPath and read, so that its
+  // detection stands and the first run takes the file as it was read then.
   TJarContents(TUnJar& unJar, std::string jarPath, TFindingList& findings,
                bool silenceMessages = true, bool assigned = false);
   ~TJarContents();

@@ -44,6 +44,10 @@ class TZipCommon : public TComponent, public TDecodeHost {
   TArcType ArcType() const { return arcType_; }
   // Runs detection again on the stored name; the value given is not used.
   void SetArcType(TArcType value);
+  // The next run reads the archive file as the last run (or detection) left it, for a caller
+  // that runs again at once: what was read then serves without a look at the file by name, and
+  // the file is opened (and must still be the same file) only for bytes not read then.
+  void TakeArchiveAsCurrent() { archiveSource_.TakeAsCurrent(); }
 
   TMaskList& FileSpec() { return fileSpec_; }
   void SetFileSpec(const TStrings& value) { fileSpec_ = value; }

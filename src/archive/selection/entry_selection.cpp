@@ -70,6 +70,11 @@ std::string_view FileNamePartOf(std::string_view path) {
 
 bool HasDot(std::string_view text) { return text.find('.') != std::string_view::npos; }
 
+std::string_view WithoutEndDot(std::string_view text) {
+  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace
 
 void TEntrySelection::TMask::Prepare(const std::string& mask) {
@@ -133,6 +138,16 @@ void TEntrySelection::Prepare(const TMaskList& fileSpec, const TMaskList& exclud
   byLast_ = excludes_.empty();
   for (const TMask& spec : specs_)
     if (!spec.text.empty() && !spec.LiteralWithDot()) byLast_ = false;
+  // A literal file spec with a "." is never changed, and selects a name only when the name (or
+  // its file-name part) equals it, or equals it without a "." at the end: the file-name parts
+  // then agree.
+  byFilePart_ = excludes_.empty();
+  fileParts_.clear();
+  for (const TMask& spec : specs_) {
+    if (spec.text.empty()) continue;
+    if (spec.matcher || !spec.hasDot) byFilePart_ = false;
+    fileParts_.emplace_back(WithoutEndDot(FileNamePartOf(spec.text)));
+  }
   for (size_t c = 0; c < ruledOutLast_.size(); ++c) {
     ruledOutLast_[c] = byLast_;
     for (const TMask& spec : specs_)
@@ -152,6 +167,22 @@ bool TEntrySelection::RulesOutNamesEndingIn(char last, const TMaskList& fileSpec
   const auto c = static_cast<unsigned char>(last);
   return CanRuleOutByLastByte(fileSpec, recurseDirs, excludeSpec) && c < ruledOutLast_.size() &&
          ruledOutLast_[c];
+}
+
+bool TEntrySelection::RulesOutByFilePart(std::string_view raw, const TMaskList& fileSpec,
+                                         const TMaskList& excludeSpec) {
+  Follow(fileSpec, excludeSpec);
+  if (!byFilePart_ || raw.empty()) return false;
+  size_t start = 0;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c >= 0x80 || c == '\\' || c == 0) return false;
+    if (IsNameSeparator(raw[i])) start = i + 1;
+  }
+  const std::string_view part = WithoutEndDot(raw.substr(start));
+  for (const std::string& spec : fileParts_)
+    if (SameText(part, spec)) return false;
+  return true;
 }
 
 bool TEntrySelection::Selected(std::string_view name, TMaskList& fileSpec, bool recurseDirs,

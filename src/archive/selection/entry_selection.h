@@ -40,6 +40,18 @@ class TEntrySelection {
   // be passed over by their last byte alone.
   bool RulesOutNamesEndingIn(char last, const TMaskList& fileSpec, bool recurseDirs,
                              const TMaskList& excludeSpec);
+  // True when Selected would answer false, without a change to fileSpec, for the name whose
+  // stored bytes are raw, judged by its file-name part alone. Every file spec must be literal
+  // (no wildcard) with a "." somewhere, and nothing excluded; the name must be ASCII without
+  // "\\" or NUL, which the walk takes as it stands. Then a name is selected only when its
+  // file-name part equals a file spec's, ASCII case and one "." at the end aside, so a
+  // directory's names of other file-name parts are passed over without being taken.
+  bool CanRuleOutByFilePart(const TMaskList& fileSpec, const TMaskList& excludeSpec) {
+    Follow(fileSpec, excludeSpec);
+    return byFilePart_;
+  }
+  bool RulesOutByFilePart(std::string_view raw, const TMaskList& fileSpec,
+                          const TMaskList& excludeSpec);
 
  private:
   struct TMask {
@@ -88,6 +100,10 @@ class TEntrySelection {
   // RulesOutNamesEndingIn), and which ASCII characters then do.
   bool byLast_ = false;
   std::array<bool, 128> ruledOutLast_{};
+  // Whether the prepared lists rule names out by their file-name part (see RulesOutByFilePart),
+  // and the file specs' file-name parts, without one "." at the end.
+  bool byFilePart_ = false;
+  std::vector<std::string> fileParts_;
 };
 
 // Matches one name against one wildcard mask ("*" and "?", ASCII letters without case).

@@ -14,7 +14,8 @@ std::unique_ptr<TFileStream32> TArchiveSource::Open(const std::string& fileName,
 
 std::unique_ptr<TFileStream32> TArchiveSource::OpenWhenNeeded(const std::string& fileName,
                                                               uint32_t mode) {
-  auto stream = std::make_unique<TFileStream32>(fileName, mode, identity_, std::move(blocks_));
+  auto stream =
+      std::make_unique<TFileStream32>(fileName, mode, identity_, std::move(blocks_), current_);
   Forget();
   return stream;
 }

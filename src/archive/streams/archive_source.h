@@ -21,6 +21,9 @@ class TArchiveSource {
   // The same, but while the file named is still the one the blocks were read from, it is opened
   // only when a read needs bytes they do not hold (see TFileStream32).
   std::unique_ptr<TFileStream32> OpenWhenNeeded(const std::string& fileName, uint32_t mode);
+  // The next OpenWhenNeeded takes the file as the blocks were read, without a look at it by name
+  // (see TFileStream32), for a caller that read it a moment ago.
+  void TakeAsCurrent() { current_ = true; }
   // Keeps the blocks that stream read, with the identity of its file.
   void Keep(TFileStream32& stream);
   // Drops what is kept.
@@ -29,6 +32,7 @@ class TArchiveSource {
  private:
   TFileIdentity identity_;
   std::vector<TReadBlock> blocks_;
+  bool current_ = false;
 };
 
 }  // namespace velmaret

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "archive/streams/stream32.h"
 
@@ -22,7 +22,7 @@ class TDirectoryWindow {
     if (pos < windowStart_ || pos > windowEnd_ || (pos + count > windowEnd_ && !windowAtEnd_))
       Fill(pos, count);
     available = pos >= windowStart_ && pos <= windowEnd_ ? windowEnd_ - pos : 0;
-    return window_.data() + (available > 0 ? pos - windowStart_ : 0);
+    return window_.get() + (available > 0 ? pos - windowStart_ : 0);
   }
 
  private:
@@ -33,7 +33,10 @@ class TDirectoryWindow {
   void Fill(int64_t pos, int64_t count);
 
   TStream32& source_;
-  std::vector<uint8_t> window_;
+  // Left uninitialised: only bytes read into it are handed out, and a walk over a small
+  // directory need not clear 64 KiB first.
+  std::unique_ptr<uint8_t[]> window_;
+  int64_t windowSize_ = 0;
   int64_t windowStart_ = 0;
   int64_t windowEnd_ = -1;    // no window yet
   bool windowAtEnd_ = false;  // the window ends where the source does

@@ -232,9 +232,12 @@ bool TFileStream32::StillTheSame(const std::string& fileName, uint32_t mode,
 }
 
 TFileStream32::TFileStream32(const std::string& fileName, uint32_t mode, const TFileIdentity& known,
-                             std::vector<TReadBlock> blocks)
-    : TFileStream32(StillTheSame(fileName, mode, known) ? TOpened{-1, 0, known, true, true}
-                                                        : Open(fileName, mode)) {
+                             std::vector<TReadBlock> blocks, bool current)
+    : TFileStream32(
+          (current && known.regular && (mode & 0xFFFF) != fmCreate && (mode & 3) == fmOpenRead) ||
+                  StillTheSame(fileName, mode, known)
+              ? TOpened{-1, 0, known, true, true}
+              : Open(fileName, mode)) {
   if (openPutOff_) {
     fileName_ = fileName;
     mode_ = mode;

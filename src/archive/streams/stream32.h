@@ -156,8 +156,10 @@ class TFileStream32 : public THandleStream32 {
   // starts with the blocks and opens the file only when a read needs bytes they do not hold, or
   // when its handle is asked for; if the file found then is another, nothing more is read from
   // it. Otherwise the file is opened at once, and the blocks are used only when it is the same.
+  // current says that the caller read the file a moment ago and takes it as it was: the look by
+  // name is left out (the check on opening stays).
   TFileStream32(const std::string& fileName, uint32_t mode, const TFileIdentity& known,
-                std::vector<TReadBlock> blocks);
+                std::vector<TReadBlock> blocks, bool current = false);
   ~TFileStream32() override;
   // Whether the file is open or can be read as described above.
   bool Opened() const { return HasFile(); }

@@ -69,14 +69,20 @@ bool TUnZip::NameRuledOut(const uint8_t* bytes, size_t count) {
   // page changes it) and no NUL cuts the name short.
   if (count == 0) return false;
   const auto last = static_cast<char>(bytes[count - 1]);
-  if (static_cast<uint8_t>(last) >= 0x80 || last == '\\' || last == '\0') return false;
-  return selection_.RulesOutNamesEndingIn(last, fileSpec_, recurseDirs_, excludeSpec_) &&
-         !std::memchr(bytes, 0, count);
+  if (static_cast<uint8_t>(last) < 0x80 && last != '\\' && last != '\0' &&
+      selection_.RulesOutNamesEndingIn(last, fileSpec_, recurseDirs_, excludeSpec_) &&
+      !std::memchr(bytes, 0, count))
+    return true;
+  // Names selected one by one (a suite's class files) are ruled out by their file-name part.
+  return selection_.RulesOutByFilePart(
+      std::string_view(reinterpret_cast<const char*>(bytes), count), fileSpec_, excludeSpec_);
 }
 
 int64_t TUnZip::PassOverRuledOut(TDirectoryWindow& directory, int64_t& pos, int64_t& last) {
   int64_t passed = 0;
-  if (!selection_.CanRuleOutByLastByte(fileSpec_, recurseDirs_, excludeSpec_)) return passed;
+  if (!selection_.CanRuleOutByLastByte(fileSpec_, recurseDirs_, excludeSpec_) &&
+      !selection_.CanRuleOutByFilePart(fileSpec_, excludeSpec_))
+    return passed;
   TCentralHeaderView header;
   while (CentralHeaderAt(directory, pos, header)) {
     const uint16_t nameLength = header.NameLength();
@@ -252,8 +258,9 @@ void TUnZip::WalkDirectoryPass(TDirectoryWalk& walk) {
   ReadCentralHeader(walk, walk.headerPos);
   int index = 0;  // the header's place in this pass
   while (IsCentralHeader(central) && !cancel_) {
-    // Headers whose names selection rules out by their last byte are passed over straight from
-    // the window; nothing of them is taken (the walk's last header is, by RestoreLastHeader).
+    // Headers whose names selection rules out by their last byte or file-name part are passed
+    // over straight from the window; nothing of them is taken (the walk's last header is, by
+    // RestoreLastHeader).
     if (const int64_t passed = PassOverRuledOut(walk.directory, walk.headerPos, walk.lastWalked)) {
       walk.walked += passed;
       index += static_cast<int>(passed);

@@ -81,7 +81,8 @@ class TUnZip : public TUnBase {
   // directory); OnExcludeFile hears of exclusions.
   bool EntrySelected(const std::string& name);
   // True when the stored name made of these raw bytes of a central header cannot be selected,
-  // as its last byte alone tells (see TEntrySelection::RulesOutNamesEndingIn).
+  // as its last byte or its file-name part tells (see TEntrySelection::RulesOutNamesEndingIn
+  // and RulesOutByFilePart).
   bool NameRuledOut(const uint8_t* bytes, size_t count);
   // Passes over the central headers from pos on whose whole names NameRuledOut, as the walk
   // would pass over them (nothing of them is taken): pos ends at the first header that is not

@@ -111,42 +111,56 @@ TEST(SelectionListTest, PreparedSelectionFollowsTheListsItIsGiven) {
   EXPECT_TRUE(selection.Selected("a/B.CLASS", other, true, excludes, nullptr));
 }
 
-// A name that RulesOutNamesEndingIn passes over by its last character is one that Selected refuses,
-// with the lists left as they were; tried for every name of up to five characters of a small
-// alphabet (and a few longer ones) against lists that do and do not allow the shortcut.
-TEST(SelectionListTest, NamesRuledOutByTheirLastCharacterAreNeverSelected) {
-  const std::vector<TStrings> lists = {{"MANIFEST.MF"}, {"a."},    {"."}, {"x.A", "", "b.f"}, {},
-                                       {"a.f", "*.x"},  {"d/a.f"}, {"af"}};
+// A name that RulesOutNamesEndingIn passes over by its last character, or RulesOutByFilePart by
+// its file-name part, is one that Selected refuses, with the lists left as they were; tried for
+// every name of up to five characters of a small alphabet (and a few longer ones) against lists
+// that do and do not allow the shortcuts.
+TEST(SelectionListTest, NamesRuledOutWithoutTestingAreNeverSelected) {
+  const std::vector<TStrings> lists = {
+      {"MANIFEST.MF"}, {"a."}, {"."},      {"x.A", "", "b.f"},  {},       {"a.f", "*.x"},
+      {"d/a.f"},       {"af"}, {"a/F.f."}, {"a.a/f.", "x:A.f"}, {"a/.f"}, {"d/a.f", "af"}};
   std::vector<std::string> names{""};
   for (size_t begin = 0, length = 0; length < 5; ++length) {
     const size_t end = names.size();
     for (size_t i = begin; i < end; ++i)
-      for (char c : {'a', 'F', 'f', '.', '/', 'x', 'A'}) names.push_back(names[i] + c);
+      for (char c : {'a', 'F', 'f', '.', '/', 'x', 'A', ':'}) names.push_back(names[i] + c);
     begin = end;
   }
-  names.insert(names.end(), {"META-INF/MANIFEST.MF", "meta-inf/manifest.mf", "a/b/c.F"});
+  names.insert(names.end(), {"META-INF/MANIFEST.MF", "meta-inf/manifest.mf", "a/b/c.F", "d\\a.f",
+                             "x/a.f\\", "\xC3\xA1.f", std::string("a.f\0x", 5)});
   const TMaskList none;
-  int ruledOut = 0;
+  int byLast = 0, byFilePart = 0;
   for (const TStrings& list : lists) {
     for (bool recurse : {true, false}) {
       TEntrySelection selection;
       for (const std::string& name : names) {
         if (name.empty()) continue;
         TMaskList specs = list;
-        if (!selection.RulesOutNamesEndingIn(name.back(), specs, recurse, none)) continue;
-        ++ruledOut;
+        const bool last = selection.RulesOutNamesEndingIn(name.back(), specs, recurse, none);
+        const bool filePart = selection.RulesOutByFilePart(name, specs, none);
+        if (!last && !filePart) continue;
+        byLast += last;
+        byFilePart += filePart;
         ASSERT_FALSE(selection.Selected(name, specs, recurse, none, nullptr)) << name;
         ASSERT_EQ(specs, list) << name;
       }
     }
   }
-  EXPECT_GT(ruledOut, 0);
+  EXPECT_GT(byLast, 0);
+  EXPECT_GT(byFilePart, 0);
   // Exclusion masks keep every name in.
   TEntrySelection selection;
   const TMaskList specs = {"MANIFEST.MF"};
   EXPECT_FALSE(selection.RulesOutNamesEndingIn('x', specs, true, {"*.y"}));
   EXPECT_TRUE(selection.RulesOutNamesEndingIn('x', specs, true, none));
   EXPECT_FALSE(selection.CanRuleOutByLastByte(specs, false, none));
+  EXPECT_FALSE(selection.CanRuleOutByFilePart(specs, {"*.y"}));
+  // A file spec with a folder rules out names by their file-name part, too.
+  EXPECT_TRUE(selection.RulesOutByFilePart("d/b.f", TMaskList{"d/a.f"}, none));
+  EXPECT_FALSE(selection.RulesOutByFilePart("e/A.F", TMaskList{"d/a.f"}, none));
+  // Names the walk would not take as they stand are left to Selected.
+  for (const char* name : {"d\\x.f", "\xC3\xA1.f"})
+    EXPECT_FALSE(selection.RulesOutByFilePart(name, specs, none)) << name;
 }
 
 TEST(SelectionListTest, OnExcludeFileReceivesTheNameAsTested) {

@@ -230,6 +230,18 @@ TEST(FileStreamTest, AFileReadBeforeIsOpenedOnlyWhenItsBlocksDoNotDo) {
     EXPECT_EQ(text(stream, 0, 4), "cccc");
   }
   {
+    // Changed before, but taken as current by the caller: no look by name, so the blocks serve
+    // what was read then; the late open finds another file and gives nothing more.
+    test::WriteFile(path, test::Bytes(200000, 'o'));
+    std::vector<TReadBlock> blocks = readBefore(identity);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    test::WriteFile(path, test::Bytes(200000, 'c'));
+    TFileStream32 stream(path, fmOpenRead, identity, std::move(blocks), true);
+    EXPECT_EQ(text(stream, 0, 4), "oooo");
+    EXPECT_EQ(text(stream, 100000, 4), "");
+    EXPECT_EQ(stream.Handle(), -1);
+  }
+  {
     // Gone before: the open fails as it would without blocks.
     std::vector<TReadBlock> blocks = readBefore(identity);
     ASSERT_EQ(::unlink(path.c_str()), 0);

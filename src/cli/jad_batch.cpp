@@ -11,6 +11,7 @@
 #include "archive/unzip/un_zip.h"
 #include "cli/standard_streams.h"
 #include "descriptor/error_box.h"
+#include "descriptor/jad_folder.h"
 #include "platform/exception.h"
 #include "platform/paths.h"
 
@@ -68,6 +69,7 @@ void PrepareInParallel(const TJarList& jars, size_t jobs,
   auto work = [&] {
     // A worker that cannot make its component takes no JAR; the others, or the calling thread,
     // prepare them.
+    const TJadFolderScope folders;
     std::optional<TUnJar> unJar;
     try {
       unJar.emplace(nullptr);
@@ -172,6 +174,7 @@ void PrepareJads(const TJarList& jars, size_t jobs,
                  const std::function<TJadRequest(size_t)>& requestFor,
                  const std::function<bool(size_t, TJadResult&)>& take) {
   if (jobs > jars.size()) jobs = jars.size();
+  const TJadFolderScope folders;
   if (jobs > 1) return PrepareInParallel(jars, jobs, requestFor, take);
   TUnJar unJar1(nullptr);
   for (size_t i = 0; i < jars.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "descriptor/in_out_error.h"
+#include "descriptor/jad_folder.h"
 #include "platform/file_replace.h"
 #include "platform/file_status.h"
 #include "platform/file_system.h"
@@ -62,13 +63,13 @@ TDescriptorTarget::TDescriptorTarget(const std::string& descriptorPath, const TF
   existed_ = jad.exists;
 
   const std::string folder = ExtractFilePath(descriptorPath);
-  folder_ = TFileHandle(OpenFolder(folder));
-  if (!folder_.IsOpen()) RaiseInOutError(errno, descriptorPath);
-  int fd = CreateUnnamedFileAt(folder_.Fd(), permissions);
+  folder_ = OpenJadFolder(folder);
+  if (!folder_->IsOpen()) RaiseInOutError(errno, descriptorPath);
+  int fd = CreateUnnamedFileAt(folder_->Fd(), permissions);
   unnamed_ = fd >= 0;
   if (fd < 0 && UnnamedFilesUnsupported(errno)) {
     std::string name;
-    fd = CreateUniqueFileAt(folder_.Fd(), ".velmaret-", permissions, name);
+    fd = CreateUniqueFileAt(folder_->Fd(), ".velmaret-", permissions, name);
     if (fd >= 0) {
       tempPath_ = folder + name;
       tempSlot_ = RegisterTempName(tempPath_);
@@ -97,7 +98,7 @@ TDescriptorTarget::~TDescriptorTarget() {
 }
 
 void TDescriptorTarget::ForgetTempName() {
-  if (!tempPath_.empty()) DeleteFileAt(folder_.Fd(), ExtractFileName(tempPath_));
+  if (!tempPath_.empty()) DeleteFileAt(folder_->Fd(), ExtractFileName(tempPath_));
   UnregisterTempName(tempSlot_);
   tempSlot_ = -1;
   tempPath_.clear();
@@ -129,7 +130,7 @@ void TDescriptorTarget::Finish() {
 
 void TDescriptorTarget::LinkUnnamed() {
   if (!existed_) {
-    if (LinkUnnamedFileAt(file_.Fd(), folder_.Fd(), ExtractFileName(descriptorPath_))) {
+    if (LinkUnnamedFileAt(file_.Fd(), folder_->Fd(), ExtractFileName(descriptorPath_))) {
       unnamed_ = false;
       return;
     }
@@ -140,7 +141,7 @@ void TDescriptorTarget::LinkUnnamed() {
   for (int attempt = 0;; ++attempt) {
     tempPath_ = UniqueTempName(folder, ".velmaret-");
     tempSlot_ = RegisterTempName(tempPath_);
-    if (LinkUnnamedFileAt(file_.Fd(), folder_.Fd(), ExtractFileName(tempPath_))) break;
+    if (LinkUnnamedFileAt(file_.Fd(), folder_->Fd(), ExtractFileName(tempPath_))) break;
     const int error = errno;
     UnregisterTempName(tempSlot_);
     tempSlot_ = -1;
@@ -167,7 +168,7 @@ void TDescriptorTarget::Commit() {
       }
       Finish();
       if (!file_.Close()) RaiseInOutError(errno, descriptorPath_);
-      if (!RenameFileAt(folder_.Fd(), ExtractFileName(tempPath_),
+      if (!RenameFileAt(folder_->Fd(), ExtractFileName(tempPath_),
                         ExtractFileName(descriptorPath_))) {
         const int error = errno;
         // A folder that takes a new file but lets no other user's file be replaced (a sticky
@@ -176,10 +177,10 @@ void TDescriptorTarget::Commit() {
         if ((error != EPERM && error != EACCES) || !GetLinkStatus(descriptorPath_, jad) ||
             !jad.exists || jad.kind != TEntryKind::File || !MayWrite(descriptorPath_))
           RaiseInOutError(error, descriptorPath_);
-        file_ = TFileHandle(OpenFileAt(folder_.Fd(), ExtractFileName(tempPath_)));
+        file_ = TFileHandle(OpenFileAt(folder_->Fd(), ExtractFileName(tempPath_)));
         if (!file_.IsOpen()) RaiseInOutError(errno, descriptorPath_);
         CopyIntoDescriptor();
-        DeleteFileAt(folder_.Fd(), ExtractFileName(tempPath_));
+        DeleteFileAt(folder_->Fd(), ExtractFileName(tempPath_));
       }
       UnregisterTempName(tempSlot_);
       tempSlot_ = -1;

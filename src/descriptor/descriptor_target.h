@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file_handle.h"
@@ -62,8 +63,9 @@ class TDescriptorTarget {
 
   std::string descriptorPath_;
   // The JAR's folder, held: the new file is made, named, renamed and removed in the folder that
-  // was looked at, even when its name comes to lead elsewhere meanwhile.
-  TFileHandle folder_;
+  // was looked at, even when its name comes to lead elsewhere meanwhile. Shared with the other
+  // descriptors of a batch in that folder (see TJadFolderScope).
+  std::shared_ptr<const TFileHandle> folder_;
   std::string tempPath_;  // the new file beside the JAR while it exists; empty in place
   TFileHandle file_;
   int tempSlot_ = -1;     // tempPath_'s slot in the signal's clean-up list

@@ -70,6 +70,9 @@ void ExtractManifest(TUnJar& unJar1, const std::string& jarPath, TManifestOutput
   TRunSettings settings(unJar1, output);
   unJar1.SetOverwriteMode(TOverwriteMode::omOverwrite);
   unJar1.SetArchiveFile(jarPath);
+  // Detection has just read the file: the run takes it as it was without a look by name (a
+  // file found changed when more of it is read is still refused).
+  unJar1.TakeArchiveAsCurrent();
   unJar1.FileSpec().clear();
   unJar1.FileSpec().push_back("MANIFEST.MF");
   // A JAR named without a folder lies in the current folder: "." says so without asking the
@@ -173,7 +176,9 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   TFileStatus place;
   if (!target) place = TDescriptorTarget::CheckPlace(descriptorPath, jarPath);
   std::optional<std::string> old;
-  if (!request.edits.fresh) old = ReadOldDescriptor(descriptorPath);
+  // No old descriptor is read where the place held none or a link (which is replaced).
+  const bool oldMayExist = target || (place.exists && place.kind == TEntryKind::File);
+  if (!request.edits.fresh && oldMayExist) old = ReadOldDescriptor(descriptorPath);
   const TDescriptorUpdate update = FinishDescriptor(taken, old, jarPath, request);
   if (update.refused)
     throw EDescriptorRefused(ExtractFileName(descriptorPath) + " is not a descriptor (" +

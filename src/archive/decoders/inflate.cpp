@@ -177,6 +177,141 @@ TFastRest FastInflate(TChunkOutput& chunks, TDecodeHost& host, TStream32& archiv
   return rest;
 }
 
+// The fast road, for an entry large enough and whose CRC is known to tell a clean end. Where it
+// did not end cleanly the archive is put back at the start of the data, for zlib.
+TFastRest TryFastRoad(TChunkOutput& chunks, TDecodeHost& host, TStream32& archive,
+                      const TEntryInfo& entry, int windowBits,
+                      std::optional<uint32_t> expectedCrc, TInflater& inflater) {
+  if (!expectedCrc || windowBits != -15 ||
+      static_cast<int64_t>(entry.UncompressedSize) < kFastFrom || !FastInflateOn())
+    return {};
+  const int64_t start = archive.Position();
+  TFastRest fast = FastInflate(chunks, host, archive, entry, *expectedCrc, inflater);
+  if (!fast.done) archive.Seek(start, soFromBeginning);
+  return fast;
+}
+
+// zlib's road through one entry: chunk by chunk from the start of its data, each chunk written
+// and reported by chunks, then a look past the declared bytes for damage right after them.
+class TZlibInflate {
+ public:
+  // Enciphered entries never reach the decoders (see TZipCommon): the encryption kind is 0.
+  TZlibInflate(TDecodeHost& host, TStream32& archive, TChunkOutput& chunks,
+               const TEntryInfo& entry, int windowBits, TInflater& inflater)
+      : host_(host),
+        counters_(host.Counters()),
+        chunks_(chunks),
+        stream_(archive, 0, windowBits, &inflater),
+        compressedSize_(static_cast<int64_t>(entry.CompressedSize)),
+        uncompressedSize_(static_cast<int64_t>(entry.UncompressedSize)),
+        inSize_(std::min(compressedSize_, kInputPiece)),
+        want_(std::min(uncompressedSize_, kChunk)),
+        left_(uncompressedSize_) {
+    stream_.SetInputLimit(compressedSize_);
+    // The output buffer is the inflater's, as large as the largest chunk of its entries so far:
+    // small entries, the many in a JAR, need no larger one.
+    output_ = inflater.Output(want_);
+  }
+
+  // The chunks that the fast road wrote are decoded again, not written or reported again. zlib
+  // refuses some data that ISA-L takes (a Huffman code that leaves codes unused); when such data
+  // lies in those chunks, the entry ends there with the rest charged, as damaged: false then.
+  bool SkipWritten(const TFastRest& fast, uint32_t startCrc) {
+    if (fast.decoded <= 0) return true;
+    uint32_t crc = startCrc;
+    int64_t redone = 0;
+    while (redone < fast.decoded) {
+      const int64_t got = Read();
+      if (got != want_) break;
+      crc = UpdateCrc32Register(crc, output_, static_cast<size_t>(got));
+      redone += got;
+      Advance(got);
+    }
+    if (redone == fast.decoded && crc == fast.crc) return true;
+    counters_.Damaged = true;
+    chunks_.Charge(0, uncompressedSize_ - fast.decoded);
+    return false;
+  }
+
+  void Decode() {
+    while (left_ > 0 && !host_.Cancel()) {
+      host_.ProcessMessages();
+      if (!DecodeChunk()) break;
+    }
+  }
+
+  // Every declared byte was decoded: the stream must also end there without an error, or damage
+  // right after them would go unseen. (An empty entry reads nothing at all.)
+  void CheckEnd() {
+    if (left_ != 0 || uncompressedSize_ <= 0 || stream_.EndReached() || host_.Cancel()) return;
+    uint8_t probe;
+    if (stream_.ReadChunk(&probe, inSize_, 1) < 0) counters_.Damaged = true;
+  }
+
+ private:
+  int64_t Read() {
+    const int64_t got = stream_.ReadChunk(output_, inSize_, want_);
+    // An inflater without memory has found nothing wrong with the data: the run ends instead.
+    if (got == Z_MEM_ERROR) throw std::bad_alloc();
+    return got;
+  }
+
+  void Advance(int64_t got) {
+    left_ -= got;
+    inSize_ = std::clamp<int64_t>(compressedSize_ - stream_.BytesRead(), 0, kInputPiece);
+    want_ = std::min(left_, kChunk);
+  }
+
+  // Decodes, writes and reports one chunk; false when decoding ended with it.
+  bool DecodeChunk() {
+    const int64_t got = Read();
+    // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
+    // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
+    // multi-volume archive would go on in its next volume here, but no further volume can be
+    // opened.)
+    const int64_t produced = got > 0 ? got : std::min(stream_.LastChunkProduced(), left_);
+    bool full = false;
+    const int64_t written = chunks_.Write(output_, produced, full);
+    if (full) {
+      chunks_.EndFull(written, left_);
+      return false;
+    }
+    if (got <= 0) {
+      EndEarly(got, produced, written);
+      return false;
+    }
+    if (!chunks_.Steps(got, written)) return false;
+    Advance(got);
+    return true;
+  }
+
+  // The stream ended or failed in a chunk before the declared size: the steps of what the chunk
+  // decoded, then the rest of the entry charged exactly once.
+  void EndEarly(int64_t got, int64_t produced, int64_t written) {
+    int64_t whole = produced / kStep * kStep;
+    if (got < 0) {
+      counters_.Damaged = true;
+      // Damage reported by the call that filled a step: in steps of kStep that step's decode
+      // is the one that fails, and the charge below is its only report.
+      if (whole > 0 && whole == produced && stream_.LastCallProduced() > 0) whole -= kStep;
+    }
+    if (chunks_.Steps(whole, written)) chunks_.Charge(whole, left_ - whole);
+  }
+
+  TDecodeHost& host_;
+  TDecodeCounters& counters_;
+  TChunkOutput& chunks_;
+  TDecompressStream stream_;
+  const int64_t compressedSize_;
+  const int64_t uncompressedSize_;
+  int64_t inSize_;  // input read when the inflater runs dry: at most the compressed bytes left
+  int64_t want_;    // the next chunk's size
+  // The bytes not yet decoded: a chunk cut short by the end of the stream is followed by one
+  // more that finds the end.
+  int64_t left_;
+  uint8_t* output_ = nullptr;
+};
+
 }  // namespace
 
 void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const TEntryInfo& entry,
@@ -186,98 +321,20 @@ void InflateEntry(TDecodeHost& host, TStream32& archive, TStream32*& out, const 
     Inflate64Entry(host, archive, out, entry);
     return;
   }
-  TDecodeCounters& counters = host.Counters();
-  const auto compressedSize = static_cast<int64_t>(entry.CompressedSize);
-  const auto uncompressedSize = static_cast<int64_t>(entry.UncompressedSize);
-
   std::unique_ptr<TInflater> own;
   if (!inflater) inflater = (own = std::make_unique<TInflater>()).get();
-  TChunkOutput chunks(host, out, uncompressedSize);
+  TChunkOutput chunks(host, out, static_cast<int64_t>(entry.UncompressedSize));
 
-  // The fast road first, for an entry large enough and whose CRC is known to tell a clean end;
-  // zlib takes over from the start of the data where it did not end cleanly.
-  const uint32_t startCrc = counters.RunningCrc32;
-  TFastRest fast;
-  if (expectedCrc && windowBits == -15 && uncompressedSize >= kFastFrom && FastInflateOn()) {
-    const int64_t start = archive.Position();
-    fast = FastInflate(chunks, host, archive, entry, *expectedCrc, *inflater);
-    if (fast.done) return;
-    archive.Seek(start, soFromBeginning);
-  }
+  // ISA-L first; zlib takes over from the start of the data where it did not end cleanly.
+  const uint32_t startCrc = host.Counters().RunningCrc32;
+  const TFastRest fast =
+      TryFastRoad(chunks, host, archive, entry, windowBits, expectedCrc, *inflater);
+  if (fast.done) return;
 
-  // Enciphered entries never reach the decoders (see TZipCommon): the encryption kind is 0.
-  TDecompressStream stream(archive, 0, windowBits, inflater);
-  stream.SetInputLimit(compressedSize);
-  int64_t inSize = std::min(compressedSize, kInputPiece);
-  int64_t want = std::min(uncompressedSize, kChunk);
-  int64_t left = uncompressedSize;
-  // The output buffer is the inflater's, as large as the largest chunk of its entries so far:
-  // small entries, the many in a JAR, need no larger one.
-  uint8_t* const output = inflater->Output(want);
-
-  // The chunks that the fast road wrote are decoded again, not written or reported again. zlib
-  // refuses some data that ISA-L takes (a Huffman code that leaves codes unused); when such data
-  // lies in those chunks, the entry ends there with the rest charged, as damaged.
-  if (fast.decoded > 0) {
-    uint32_t crc = startCrc;
-    int64_t redone = 0;
-    while (redone < fast.decoded) {
-      const int64_t got = stream.ReadChunk(output, inSize, want);
-      if (got == Z_MEM_ERROR) throw std::bad_alloc();
-      if (got != want) break;
-      crc = UpdateCrc32Register(crc, output, static_cast<size_t>(got));
-      redone += got;
-      left -= got;
-      inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
-      want = std::min(left, kChunk);
-    }
-    if (redone != fast.decoded || crc != fast.crc) {
-      counters.Damaged = true;
-      chunks.Charge(0, uncompressedSize - fast.decoded);
-      return;
-    }
-  }
-
-  // left counts the bytes not yet decoded: a chunk cut short by the end of the stream is followed
-  // by one more that finds the end, and the rest of the entry is charged exactly once.
-  while (left > 0 && !host.Cancel()) {
-    host.ProcessMessages();
-    const int64_t got = stream.ReadChunk(output, inSize, want);
-    // An inflater without memory has found nothing wrong with the data: the run ends instead.
-    if (got == Z_MEM_ERROR) throw std::bad_alloc();
-    // Stream end, or a failure (damaged data, input used up): whatever this chunk decoded before
-    // the failure is written, so a damaged entry keeps every byte that could be decoded. (A
-    // multi-volume archive would go on in its next volume here, but no further volume can be
-    // opened.)
-    const int64_t produced = got > 0 ? got : std::min(stream.LastChunkProduced(), left);
-    bool full = false;
-    const int64_t written = chunks.Write(output, produced, full);
-    if (full) {
-      chunks.EndFull(written, left);
-      break;
-    }
-    if (got <= 0) {
-      int64_t whole = produced / kStep * kStep;
-      if (got < 0) {
-        counters.Damaged = true;
-        // Damage reported by the call that filled a step: in steps of kStep that step's decode
-        // is the one that fails, and the charge below is its only report.
-        if (whole > 0 && whole == produced && stream.LastCallProduced() > 0) whole -= kStep;
-      }
-      if (chunks.Steps(whole, written)) chunks.Charge(whole, left - whole);
-      break;
-    }
-    if (!chunks.Steps(got, written)) break;
-    left -= got;
-    inSize = std::clamp<int64_t>(compressedSize - stream.BytesRead(), 0, kInputPiece);
-    want = std::min(left, kChunk);
-  }
-  // Every declared byte was decoded: the stream must also end there without an error, or damage
-  // right after them would go unseen. (An empty entry reads nothing at all.)
-  if (left == 0 && uncompressedSize > 0 && !stream.EndReached() && !host.Cancel()) {
-    uint8_t probe;
-    if (stream.ReadChunk(&probe, inSize, 1) < 0) counters.Damaged = true;
-  }
+  TZlibInflate zlib(host, archive, chunks, entry, windowBits, *inflater);
+  if (!zlib.SkipWritten(fast, startCrc)) return;
+  zlib.Decode();
+  zlib.CheckEnd();
 }
 
 }  // namespace velmaret

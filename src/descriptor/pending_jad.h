@@ -74,8 +74,9 @@ TPendingJad PrepareJad(TUnJar& unJar, const std::string& jarPath, const TJadRequ
 
 // The old descriptor's bytes at path, a regular file (links are not followed); none when there
 // is no such file. Raises EInOutError when it cannot be read, and Exception for one of more
-// than kMaxOldDescriptorBytes.
+// than kMaxOldDescriptorBytes. sizeSeen, when not -1, is the size a look at path found a moment
+// ago: the file is then read without being measured first.
 constexpr int64_t kMaxOldDescriptorBytes = 16 << 20;
-std::optional<std::string> ReadOldDescriptor(const std::string& path);
+std::optional<std::string> ReadOldDescriptor(const std::string& path, int64_t sizeSeen = -1);
 
 }  // namespace velmaret

@@ -130,12 +130,23 @@ TDescriptorUpdate FinishDescriptor(TManifestOutput::TTaken& taken,
 
 }  // namespace
 
-std::optional<std::string> ReadOldDescriptor(const std::string& path) {
+std::optional<std::string> ReadOldDescriptor(const std::string& path, int64_t sizeSeen) {
   TFileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.IsOpen()) {
     // Nothing there, or a link, which is replaced and not read.
     if (errno == ENOENT || errno == ELOOP) return std::nullopt;
     RaiseInOutError(errno, path);
+  }
+  if (sizeSeen >= 0 && sizeSeen <= kMaxOldDescriptorBytes) {
+    // One byte more than was seen is asked for: a file that grew meanwhile, or one that cannot
+    // be read so, is measured and read below.
+    std::string bytes(static_cast<size_t>(sizeSeen) + 1, '\0');
+    errno = 0;
+    const int64_t got = FileRead(file.Fd(), bytes.data(), sizeSeen + 1, 0);
+    if (got <= sizeSeen && (got > 0 || errno == 0)) {
+      bytes.resize(static_cast<size_t>(got));
+      return bytes;
+    }
   }
   // The descriptor's place was checked when its new file was made: a folder or any other kind
   // of file there is refused before this.
@@ -178,7 +189,8 @@ TPendingJad PrepareJad(TUnJar& unJar1, const std::string& jarPath, const TJadReq
   std::optional<std::string> old;
   // No old descriptor is read where the place held none or a link (which is replaced).
   const bool oldMayExist = target || (place.exists && place.kind == TEntryKind::File);
-  if (!request.edits.fresh && oldMayExist) old = ReadOldDescriptor(descriptorPath);
+  if (!request.edits.fresh && oldMayExist)
+    old = ReadOldDescriptor(descriptorPath, target ? -1 : place.size);
   const TDescriptorUpdate update = FinishDescriptor(taken, old, jarPath, request);
   if (update.refused)
     throw EDescriptorRefused(ExtractFileName(descriptorPath) + " is not a descriptor (" +

@@ -16,13 +16,15 @@
 # (another velmaret-cli, measured beside it as "before-..."), BENCH_TMP (where the
 # JARs go: default /dev/shm when it has room, so that writing costs what a page-cache write costs
 # and no disk is measured, else $TMPDIR or /tmp), VELMARET_FIXTURES (default: ../shared/fixtures).
+# VELMARET_PYTHON is the peer's Python (default: Debian's /usr/bin/python3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
 count=${2:-10000}
 fixtures=${VELMARET_FIXTURES:-$root/../shared/fixtures}
 
-for tool in python3 /usr/bin/time; do
+python=${VELMARET_PYTHON:-/usr/bin/python3}
+for tool in "$python" /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "batch.sh: $tool is missing" >&2; exit 2; }
 done
 suites=("$fixtures"/real-jars/*/*.jar)
@@ -73,7 +75,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 declare -A times sizes
 names=(velmaret-j1 velmaret-j0 velmaret-j0-k python-zipfile)
 commands=("$cli jad -j1 $jars" "$cli jad -j0 $jars" "$cli jad -j0 -k $jars"
-  "python3 $root/bench/jad_zipfile.py $jars")
+  "$python $root/bench/jad_zipfile.py $jars")
 baseline=${VELMARET_BASELINE:-}
 if [ -n "$baseline" ]; then
   names+=(before-j1 before-j0-k)

@@ -11,13 +11,15 @@
 #
 # Environment: VELMARET_CLI (default: a Release build made in build-bench), BENCH_TMP (where the
 # JARs go: default /var/tmp, a disk folder), VELMARET_FIXTURES (default: ../shared/fixtures).
+# VELMARET_PYTHON is the peer's Python (default: Debian's /usr/bin/python3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-3}
 count=${2:-10000}
 fixtures=${VELMARET_FIXTURES:-$root/../shared/fixtures}
 
-command -v python3 >/dev/null || { echo "rerun.sh: python3 is missing" >&2; exit 2; }
+python=${VELMARET_PYTHON:-/usr/bin/python3}
+command -v "$python" >/dev/null || { echo "rerun.sh: $python is missing" >&2; exit 2; }
 suites=("$fixtures"/real-jars/*/*.jar)
 [ -f "${suites[0]}" ] || { echo "rerun.sh: no JARs in $fixtures/real-jars" >&2; exit 2; }
 cli=${VELMARET_CLI:-}
@@ -59,7 +61,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 declare -A times
 echo "measuring, $runs runs each ..."
 for ((i = 0; i < runs; i++)); do
-  times[python]+="$(timed keep python3 "$root/bench/jad_zipfile.py" "$jars") "
+  times[python]+="$(timed keep "$python" "$root/bench/jad_zipfile.py" "$jars") "
   times[fresh]+="$(timed fresh "$cli" jad -q -j1 "$jars") "
   # The descriptors the fresh run wrote, read again and left as they are.
   times[rerun]+="$(timed keep "$cli" jad -q -j1 "$jars") "

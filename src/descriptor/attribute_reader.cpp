@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "descriptor/text_bytes.h"
 #include "descriptor/utf8_check.h"
 
 namespace velmaret {
@@ -12,7 +13,6 @@ namespace {
 constexpr char kSyntax[] = "syntax";
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t'; }
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // Whether a character may stand in an attribute name: no control character, space, tab or
 // separator. Checked for every byte of every name, so it is a table.
@@ -32,7 +32,7 @@ bool NameCharacterAllowed(unsigned char c) { return kNameCharacters.allowed[c]; 
 std::string NameCharacterFault(unsigned char c) {
   if (c == ' ') return "a space";
   if (c == '\t') return "a tab";
-  if (IsControl(c)) {
+  if (IsControlByte(c)) {
     char text[32];
     std::snprintf(text, sizeof text, "the control character 0x%02X", c);
     return text;
@@ -237,7 +237,7 @@ void TAttributeReader::TakeAttributeLine(std::string_view line, int64_t number) 
                           " holds a CR without LF; a descriptor's lines end at LF or CR LF");
       break;
     }
-    if (IsControl(u) && c != '\t') {
+    if (IsControlByte(u) && c != '\t') {
       findings_.Error(file_, number, kSyntax, kInvalidDescriptor,
                       "the value of " + std::string(name) + " holds " + NameCharacterFault(u));
       break;

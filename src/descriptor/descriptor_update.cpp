@@ -7,6 +7,7 @@
 
 #include "descriptor/attribute_reader.h"
 #include "descriptor/jar_url.h"
+#include "descriptor/text_bytes.h"
 #include "descriptor/utf8_check.h"
 #include "signing/jar_signature.h"
 
@@ -17,8 +18,6 @@ namespace {
 constexpr std::string_view kJarSize = "MIDlet-Jar-Size";
 constexpr std::string_view kJarUrl = "MIDlet-Jar-URL";
 constexpr std::string_view kSignature = "MIDlet-Jar-RSA-SHA1";
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 bool IsSignatureAttribute(std::string_view name) {
   if (name == kSignature) return true;
@@ -62,7 +61,7 @@ std::string NameOf(std::string_view line) {
   if (colon == std::string_view::npos || colon == 0) return "";
   std::string_view name = line.substr(0, colon);
   for (char c : name)
-    if (c == ' ' || c == '\t' || IsControl(static_cast<unsigned char>(c))) return "";
+    if (c == ' ' || c == '\t' || IsControlByte(static_cast<unsigned char>(c))) return "";
   return std::string(name);
 }
 
@@ -158,7 +157,7 @@ std::string EditsFault(const TDescriptorEdits& edits) {
   for (const auto& [name, value] : edits.set) {
     if (std::string fault = nameFault("--set", name); !fault.empty()) return fault;
     for (char c : value)
-      if (IsControl(static_cast<unsigned char>(c)))
+      if (IsControlByte(static_cast<unsigned char>(c)))
         return "--set " + name + ": the value holds a control character";
   }
   for (const std::string& name : edits.unset)

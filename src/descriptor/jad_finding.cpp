@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "descriptor/text_bytes.h"
+
 namespace velmaret {
 
 const char* InstallStatusText(int status) {
@@ -114,7 +116,7 @@ std::string QuoteValue(const std::string& value) {
     while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
   for (size_t i = 0; i < end; ++i) {
     auto c = static_cast<unsigned char>(value[i]);
-    if (c < 0x20 || c == 0x7F) {
+    if (IsControlByte(c)) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "\\x%02X", c);
       text += hex;

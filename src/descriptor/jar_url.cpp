@@ -1,9 +1,10 @@
 #include "descriptor/jar_url.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <vector>
+
+#include "descriptor/text_bytes.h"
+#include "platform/file_system.h"
 
 namespace velmaret {
 
@@ -21,11 +22,7 @@ bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 // The path's segments from the root, "." and ".." resolved by name (links are not followed, as
 // the URL is read by name too).
 std::vector<std::string> AbsoluteSegments(const std::string& path) {
-  std::string full = path;
-  if (full.empty() || full[0] != '/') {
-    std::vector<char> cwd(4096);
-    if (getcwd(cwd.data(), cwd.size())) full = std::string(cwd.data()) + "/" + full;
-  }
+  const std::string full = ExpandFileName(path);
   std::vector<std::string> segments;
   size_t at = 0;
   while (at <= full.size()) {
@@ -49,7 +46,7 @@ std::string RelativeUrlSegment(const std::string& name) {
   out.reserve(name.size());
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c == 0x7F)
+    if (IsControlByte(c))
       AppendEscaped(out, c);
     else
       out += ch;

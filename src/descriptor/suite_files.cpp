@@ -5,6 +5,7 @@
 
 #include "descriptor/create_jad.h"
 #include "descriptor/in_out_error.h"
+#include "descriptor/text_bytes.h"
 #include "platform/exception.h"
 #include "platform/file_handle.h"
 #include "platform/file_status.h"
@@ -26,24 +27,17 @@ namespace {
   throw EInOutError(InOutErrorOf(error, path).code, path + ": " + reason);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool HasControlCharacter(const std::string& text) {
   for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    if (IsControlByte(static_cast<unsigned char>(c))) return true;
   return false;
 }
 
 std::string PercentDecoded(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-    int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+    int high = i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+    int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
     if (text[i] == '%' && low >= 0) {
       out += static_cast<char>(high * 16 + low);
       i += 2;

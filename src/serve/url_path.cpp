@@ -1,19 +1,9 @@
 #include "serve/url_path.h"
 
 #include "descriptor/jar_url.h"
+#include "descriptor/text_bytes.h"
 
 namespace velmaret {
-
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string EncodePath(const std::string& relativePath) {
   std::string out;
@@ -33,8 +23,8 @@ std::optional<std::string> DecodePath(const std::string& path) {
   for (size_t i = 0; i < path.size(); ++i) {
     char c = path[i];
     if (c == '%') {
-      int high = i + 2 < path.size() ? HexValue(path[i + 1]) : -1;
-      int low = high >= 0 ? HexValue(path[i + 2]) : -1;
+      int high = i + 2 < path.size() ? HexDigitValue(path[i + 1]) : -1;
+      int low = high >= 0 ? HexDigitValue(path[i + 2]) : -1;
       if (low < 0) return std::nullopt;
       c = static_cast<char>(high * 16 + low);
       i += 2;

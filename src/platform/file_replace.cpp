@@ -93,10 +93,6 @@ bool FileSetPermissions(int fd, uint32_t permissions) {
   return fd >= 0 && ::fchmod(fd, permissions & 0777) == 0;
 }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool RenameFileAt(int folder, const std::string& from, const std::string& to) {
   return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0;
 }

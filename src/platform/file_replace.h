@@ -30,10 +30,8 @@ int CreateUnnamedTempFile();
 int FileOpenToOverwrite(const std::string& path);
 // Sets an open file's permission bits (0777 only).
 bool FileSetPermissions(int fd, uint32_t permissions);
-// Gives from the name to; an existing file named to is replaced in one step (a symbolic link
-// named to is replaced, not followed).
-bool RenameFile(const std::string& from, const std::string& to);
-// RenameFile of two names in the folder open as folder.
+// Gives from the name to in the folder open as folder; an existing file named to is replaced in
+// one step (a symbolic link named to is replaced, not followed).
 bool RenameFileAt(int folder, const std::string& from, const std::string& to);
 // Opens the file name in the folder open as folder for reading; -1 with errno set.
 int OpenFileAt(int folder, const std::string& name);

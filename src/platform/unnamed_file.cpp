@@ -8,21 +8,12 @@
 
 namespace velmaret {
 
-int CreateUnnamedFileIn(const std::string& folderPart, uint32_t permissions) {
-  const std::string folder = folderPart.empty() ? "." : folderPart;
-  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, permissions & 0777);
-}
-
 bool UnnamedFilesUnsupported(int error) {
   return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
 }
 
 int CreateUnnamedFileAt(int folder, uint32_t permissions) {
   return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, permissions & 0777);
-}
-
-bool LinkUnnamedFile(int fd, const std::string& path) {
-  return LinkUnnamedFileAt(fd, AT_FDCWD, path);
 }
 
 bool LinkUnnamedFileAt(int fd, int folder, const std::string& name) {
